@@ -1,0 +1,19 @@
+// Encoding the record into the serial-EEPROM image and the write arrays.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/images.h"
+#include "shell/record.h"
+
+namespace k55 {
+
+uint8_t c2_to_b8(const char* c);
+uint8_t dpda_chanfreq(const char* c);
+uint8_t dpda_modelnum(const char* c);
+// Decimal value of 2 or 3 digit characters, each taken by its low four bits.
+int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno);
+// Returns the encoding result: 0 to 8 refuse the record, 9 is success.
+uint8_t conv_databufout(Record& rec, Images& img);
+
+}  // namespace k55

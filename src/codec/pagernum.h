@@ -1,0 +1,25 @@
+// Pager numbers and the PCF5001 array cells that hold them: conversion, the
+// address rules with their encoding results, and the fixed cells of array 3.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/images.h"
+#include "shell/record.h"
+
+namespace k55 {
+
+// Writes seven decimal digits from 18 address-field cells and 3 frame cells.
+void dadp_pn(const uint8_t* datapn, const uint8_t* frame, char* disppn);
+// Returns 1 and writes the cells, or 0 (nothing written) for a number outside
+// the valid ranges.
+uint8_t dpda_pn(const char* disppn, uint8_t* datapn, uint8_t* frame);
+// 1 when the 18 address-field cells are equal.
+uint8_t compadr(const uint8_t* adr1, const uint8_t* adr2);
+// The address stage of the encoder: results 0 to 8 refuse, 9 passes.
+uint8_t encode_addresses(const Record& rec, Images& img);
+void deflt5001warray3(Images& img);
+// 0 when the fixed cells of rarray3 are in order, 1 otherwise.
+uint8_t chk5001rarray3(const Images& img);
+
+}  // namespace k55

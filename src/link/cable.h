@@ -1,0 +1,60 @@
+// The cable's lines: which register bit carries each, as data. The line
+// operations and the trace both work from this one table.
+#pragma once
+
+#include <cstdint>
+
+namespace k55 {
+
+enum class Reg : uint8_t { data, status, control };
+
+enum class Line : uint8_t {
+  reset,        // serial-EEPROM reset, pin 2
+  scl,          // serial-EEPROM clock, pin 3
+  sda,          // serial-EEPROM data: out on pin 4, in on pin 10; the trace shows the bus level
+  clock,        // PCF5001 clock, pin 5
+  data_enable,  // PCF5001 data enable, pin 6
+  write_data,   // PCF5001 write data, pin 7
+  mhz_enable,   // PCF5001 MHz enable, pin 8
+  p09,          // pin 9
+  p16,          // pin 16
+  power,        // power detect in, pin 12
+  read_data,    // PCF5001 read data in, pin 11 (pin level)
+};
+
+inline constexpr int kLineCount = 11;
+
+struct LineDef {
+  Line line;
+  const char* name;  // the trace's wire name
+  Reg reg;
+  uint8_t mask;
+  int pin;
+};
+
+inline constexpr LineDef kCable[kLineCount] = {
+    {Line::reset, "reset", Reg::data, 0x01, 2},
+    {Line::scl, "scl", Reg::data, 0x02, 3},
+    {Line::sda, "sda", Reg::data, 0x04, 4},
+    {Line::clock, "clock", Reg::data, 0x08, 5},
+    {Line::data_enable, "data_enable", Reg::data, 0x10, 6},
+    {Line::write_data, "write_data", Reg::data, 0x20, 7},
+    {Line::mhz_enable, "mhz_enable", Reg::data, 0x40, 8},
+    {Line::p09, "p09", Reg::data, 0x80, 9},
+    {Line::p16, "p16", Reg::control, 0x04, 16},
+    {Line::power, "power", Reg::status, 0x20, 12},
+    {Line::read_data, "read_data", Reg::status, 0x80, 11},
+};
+
+inline constexpr uint8_t kStatusSdaIn = 0x40;  // pin 10
+
+constexpr const LineDef& cable_line(Line line) { return kCable[static_cast<int>(line)]; }
+
+// Told of every change of a cable line, with its time.
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  virtual void line_changed(Line line, bool level, uint64_t t_ns) = 0;
+};
+
+}  // namespace k55

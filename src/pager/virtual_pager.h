@@ -1,0 +1,63 @@
+// The virtual pager: the pager side of the cable, seen only through the port
+// registers, as real chips would see the lines. Not part of the programme.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codec/images.h"
+#include "link/cable.h"
+#include "link/clock.h"
+#include "link/port.h"
+
+namespace k55::pager {
+
+// The pager's memories in the configuration-file layout: EEPROM, arrays 1 to 3.
+using Memory = std::array<uint8_t, kConfigBytes>;
+
+// A fresh pager: exactly what a save would write right after start.
+Memory as_shipped();
+
+struct Faults {
+  bool nopower = false;
+  bool noeeprom = false;         // nothing answers: SDA reads 1
+  bool eeprom_readonly = false;  // acknowledges, stores nothing
+  bool no5001 = false;           // read data idles
+  bool readonly5001 = false;     // "5001-readonly"
+  bool flip = false;             // one read-back bit wrong
+  // Parses the comma-separated names; nullopt (with a message) for an unknown one.
+  static std::optional<Faults> parse(std::string_view text, std::string* error);
+};
+
+class VirtualPager : public Port {
+ public:
+  VirtualPager(const Clock& clock, const Memory& memory, Faults faults = {});
+  ~VirtualPager() override;
+
+  uint8_t read_data() override;
+  void write_data(uint8_t value) override;
+  uint8_t read_status() override;
+  uint8_t read_control() override;
+  void write_control(uint8_t value) override;
+
+  const Memory& memory() const;
+  // Called with the whole memory after every completed EEPROM write cycle and
+  // every programmed array.
+  void on_store(std::function<void(const Memory&)> store);
+  // Told of every line change, the chips' own included.
+  void set_observer(LineObserver* observer);
+  // Protocol timing faults seen so far (changes too close together, a
+  // transaction inside the write cycle, a short MHz-enable pulse).
+  uint32_t timing_violations() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace k55::pager
