@@ -1,0 +1,282 @@
+#include "p5001eed/p5001eed.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "editor/pages.h"
+#include "link/lines.h"
+#include "link/pcf5001.h"
+#include "shell/k55eedi.h"
+#include "shell/keys.h"
+#include "shell/system.h"
+
+namespace k55 {
+
+namespace {
+
+// Screen places of the array rows: cell 0 of array 1 at (25, 11).
+constexpr int kCellCol = 25;
+constexpr int kCellRow = 11;
+constexpr int kMsgCol = 16;
+constexpr int kMsgRow = 15;
+constexpr uint8_t kBits = 38;
+
+// Command steps held in commode.
+constexpr uint8_t kAskExit = 0;
+constexpr uint8_t kExitAnswer = 1;
+constexpr uint8_t kRead = 2;
+constexpr uint8_t kWrite = 3;
+constexpr uint8_t kResultShown = 4;
+constexpr uint8_t kPowerError = 11;
+constexpr uint8_t kEnd = 0xFF;
+
+constexpr std::array<std::string_view, 7> kMessages = {
+    "",
+    "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT",
+    "Exit? (Y/N)",
+    "Read from PCF5001...",
+    "Write to PCF5001...",
+    "Verifying...",
+    "No power supply error!",
+};
+
+Cells& edited_row(Images& img, uint8_t ymode) {
+  switch (ymode) {
+    case 0:
+      return img.rarray1;
+    case 1:
+      return img.rarray2;
+    default:
+      return img.rarray3;
+  }
+}
+
+void draw_cell(System& sys, uint8_t x, uint8_t y) {
+  uint8_t value = edited_row(sys.img, y)[x];
+  sys.screen().move(kCellCol + x, kCellRow + y);
+  sys.screen().put(static_cast<uint8_t>(0x30 | value));
+}
+
+// Stores a cell under the cursor and shows it; the cursor is placed by the caller.
+void set_cell(System& sys, uint8_t value) {
+  edited_row(sys.img, sys.ed.ymode)[sys.ed.xmode] = value;
+  draw_cell(sys, sys.ed.xmode, sys.ed.ymode);
+}
+
+void next_bit(EditorState& ed) {
+  ed.xmode = ed.xmode >= kBits - 1 ? 0 : ed.xmode + 1;
+}
+
+void result(System& sys, std::string_view word) {
+  sys.screen().write(word);
+}
+
+void read_arrays(System& sys) {
+  for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) rd_array(sys.link, sys.img, arrayno);
+}
+
+void read_from_pager(System& sys) {
+  dispcommsg5001(sys, 3);
+  sys.con.present();
+  reset_5001(sys.link);
+  read_arrays(sys);
+  result(sys, "ok!");
+  dispconfig5001(sys);
+}
+
+void write_to_pager(System& sys) {
+  Images& img = sys.img;
+  dispcommsg5001(sys, 4);
+  sys.con.present();
+  mov38(img.warray1, img.rarray1);
+  mov38(img.warray2, img.rarray2);
+  mov38(img.warray3, img.rarray3);
+  reset_5001(sys.link);
+  for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) wr_array(sys.link, img, arrayno);
+  dispcommsg5001(sys, 5);
+  sys.con.present();
+  // The read-back lands in the edited cells; the screen keeps the cells as typed.
+  read_arrays(sys);
+  bool same = cmp38(img.rarray1, img.warray1) == 1 && cmp38(img.rarray2, img.warray2) == 1 &&
+              cmp38(img.rarray3, img.warray3) == 1;
+  result(sys, same ? "ok!" : "fail!");
+  // Unlike a read, a write leaves the cursor on the cell it was on.
+  locate5001(sys);
+}
+
+// Both transfers start only on a powered pager; otherwise the next key ends the mode.
+void transfer(System& sys, void (*run)(System&)) {
+  if (power_detect(sys.link) == 1) {
+    run(sys);
+    sys.ed.commode = kResultShown;
+  } else {
+    dispcommsg5001(sys, 6);
+    sys.ed.commode = kPowerError;
+  }
+}
+
+void back_to_editing(System& sys) {
+  dispcommsg5001(sys, 1);
+  sys.ed.work = 0;
+}
+
+void end_mode(System& sys) {
+  sys.screen().clear();
+  sys.ed.commode = kEnd;
+}
+
+}  // namespace
+
+void p5001eedi_start(System& sys) {
+  reset_5001(sys.link);
+  initram5001(sys);
+  dispmenu5001(sys);
+  dispconfig5001(sys);
+  sys.ed.work = 0;
+  sys.ed.commode = kResultShown;
+}
+
+void p5001eedi_key(System& sys, uint16_t word) {
+  EditorState& ed = sys.ed;
+  ed.keycode = fold_case(word);
+  // Two tests on the same key: Esc, F1 and F2 start their command in this pass.
+  if (ed.work == 0) setmode5001(sys);
+  if (ed.work == 2) setcom5001(sys);
+}
+
+void p5001eedi_end(System& sys) {
+  reset_5001(sys.link);
+}
+
+void p5001eedi(System& sys) {
+  p5001eedi_start(sys);
+  while (sys.ed.commode != kEnd) p5001eedi_key(sys, sys.con.read_key());
+  p5001eedi_end(sys);
+}
+
+void initram5001(System& sys) {
+  sys.img.rarray1.fill(0);
+  sys.img.rarray2.fill(0);
+  sys.img.rarray3.fill(0);
+}
+
+void dispmenu5001(System& sys) {
+  Screen& s = sys.screen();
+  s.clear();
+  dispborder(sys.con, 1, 1, 79, 25);
+  s.move(25, 3);
+  s.write("- PCF5001 EEPROM PROGRAMMER -");
+  s.move(16, 9);
+  s.write("         0         1         2         3");
+  s.move(16, 10);
+  s.write("Bit    : 01234567890123456789012345678901234567");
+  s.move(16, 11);
+  s.write("Array 1: ______________________________________");
+  s.move(16, 12);
+  s.write("Array 2: ______________________________________");
+  s.move(16, 13);
+  s.write("Array 3: ______________________________________");
+  dispcommsg5001(sys, 1);
+}
+
+void dispconfig5001(System& sys) {
+  for (uint8_t y = 0; y < 3; ++y) {
+    for (uint8_t x = 0; x < kBits; ++x) draw_cell(sys, x, y);
+  }
+  sys.ed.xmode = 0;
+  sys.ed.ymode = 0;
+  locate5001(sys);
+}
+
+void locate5001(System& sys) {
+  sys.screen().move(kCellCol + sys.ed.xmode, kCellRow + sys.ed.ymode);
+}
+
+void dispcommsg5001(System& sys, uint8_t commsg) {
+  Screen& s = sys.screen();
+  s.move(2, kMsgRow);
+  s.write(std::string(77, ' '));
+  s.move(kMsgCol, kMsgRow);
+  if (commsg < kMessages.size()) s.write(kMessages[commsg]);
+}
+
+void setmode5001(System& sys) {
+  EditorState& ed = sys.ed;
+  switch (ed.keycode) {
+    case key::Esc:
+      ed.work = 2;
+      ed.commode = kAskExit;
+      break;
+    case key::F1:
+      ed.work = 2;
+      ed.commode = kWrite;
+      break;
+    case key::F2:
+      ed.work = 2;
+      ed.commode = kRead;
+      break;
+    case key::Up:
+      ed.ymode = ed.ymode == 0 ? 2 : ed.ymode - 1;
+      break;
+    case key::Down:
+      ed.ymode = ed.ymode >= 2 ? 0 : ed.ymode + 1;
+      break;
+    case key::Left:
+      ed.xmode = ed.xmode == 0 ? kBits - 1 : ed.xmode - 1;
+      break;
+    case key::Right:
+      next_bit(ed);
+      break;
+    case key::Space:
+      set_cell(sys, edited_row(sys.img, ed.ymode)[ed.xmode] == 1 ? 0 : 1);
+      break;
+    case key::One:
+    case key::PadOne:
+      set_cell(sys, 1);
+      next_bit(ed);
+      break;
+    case key::Zero:
+    case key::PadZero:
+      set_cell(sys, 0);
+      next_bit(ed);
+      break;
+    default:
+      break;
+  }
+  locate5001(sys);
+}
+
+void setcom5001(System& sys) {
+  EditorState& ed = sys.ed;
+  switch (ed.commode) {
+    case kAskExit:
+      dispcommsg5001(sys, 2);
+      ed.commode = kExitAnswer;
+      break;
+    case kExitAnswer:
+      if (ed.keycode == key::Y) {
+        end_mode(sys);
+      } else {
+        back_to_editing(sys);
+      }
+      break;
+    case kRead:
+      transfer(sys, &read_from_pager);
+      break;
+    case kWrite:
+      transfer(sys, &write_to_pager);
+      break;
+    case kResultShown:
+      back_to_editing(sys);
+      break;
+    case kPowerError:
+      end_mode(sys);
+      break;
+    default:
+      break;
+  }
+  if (ed.work != 2) locate5001(sys);
+}
+
+}  // namespace k55
