@@ -1,0 +1,82 @@
+// The entry point: the link first, then the screen, then the chosen mode.
+//
+// Exit status: 0 after the mode's loop ends; 1 when the programme cannot start
+// or a port fails under it; 128 + the signal's number when SIGTERM, SIGHUP,
+// SIGINT or SIGQUIT ends it. However it ends, the pager lines are left at rest
+// and the terminal is given back.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "link/link_setup.h"
+#include "shell/k55eedi.h"
+#include "shell/system.h"
+#include "shell/terminal_console.h"
+
+namespace {
+
+void on_stop_signal(int sig) {
+  k55::link_emergency_rest();
+  k55::terminal_emergency_restore();
+  _exit(128 + sig);
+}
+
+// The crash still ends as a crash (core dump, status) once the lines and the
+// terminal are safe.
+void on_crash_signal(int sig) {
+  k55::link_emergency_rest();
+  k55::terminal_emergency_restore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void on_terminate() {
+  k55::link_emergency_rest();
+  k55::terminal_emergency_restore();
+  std::fputs("k55eedi: internal error\n", stderr);
+  std::abort();
+}
+
+void install_handlers() {
+  struct sigaction stop {};
+  stop.sa_handler = on_stop_signal;
+  sigemptyset(&stop.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &stop, nullptr);
+  struct sigaction crash {};
+  crash.sa_handler = on_crash_signal;
+  sigemptyset(&crash.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &crash, nullptr);
+  std::set_terminate(on_terminate);
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "k55eedi: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return fail("standard input and output must be a terminal.");
+  }
+  std::string error;
+  std::unique_ptr<k55::LinkSetup> setup = k55::open_link(&error);
+  if (!setup) return fail(error);
+  // Before the terminal is taken, so that ncurses keeps to its own signals.
+  install_handlers();
+  std::unique_ptr<k55::TerminalConsole> console = k55::TerminalConsole::open(&error);
+  if (!console) return fail(error);
+  k55::System sys(*console, setup->link());
+  try {
+    k55::run_mode(sys, argc, argv);
+  } catch (const std::exception& e) {  // a failing port (PortError) above all
+    console.reset();
+    return fail(e.what());
+  }
+  return 0;
+}
