@@ -2,13 +2,50 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "codec/images.h"
 
 namespace k55 {
 
 uint8_t fileexist(const char* fnamestartadr);
-// mode is "wb" or "ab".
+// mode is "wb" or "ab". 0 when the file cannot be opened, written, flushed
+// to the disk or closed.
 uint8_t savefile(const char* fnamestartadr, const uint8_t* startadr, const char* mode,
                  uint8_t howmany);
+// A byte beyond the end of the file is stored as 0xFF. 0 when the file
+// cannot be opened or read; the bytes at startadr are then left alone.
 uint8_t loadfile(const char* fnamestartadr, uint8_t* startadr, int32_t offset, uint8_t howmany);
+
+// A save that replaces its file only when it is whole: "wb" starts a new file
+// beside the target, "ab" appends to it, and commit renames it over the
+// target. A save not committed leaves the target as it was and removes the
+// new file. Only regular files are replaced.
+class FileSave {
+ public:
+  explicit FileSave(const char* fnamestartadr);
+  ~FileSave();
+  FileSave(const FileSave&) = delete;
+  FileSave& operator=(const FileSave&) = delete;
+
+  // One step of the save, with the results of savefile.
+  uint8_t savefile(const uint8_t* startadr, const char* mode, uint8_t howmany);
+  // 1 when the new file has taken the target's place.
+  uint8_t commit();
+
+ private:
+  uint8_t start();
+  void discard();
+
+  std::string target_;
+  std::string temp_;  // empty while no new file exists
+};
+
+// The four steps of a save: databufout, then warray1 to warray3. 1 when all
+// four were written and the file replaced.
+uint8_t saveconfig(const char* fnamestartadr, const Images& img);
+// The four steps of a load: databufin, then rarray1 to rarray3, each step
+// only after the one before succeeded. 1 when all four succeeded.
+uint8_t loadconfig(const char* fnamestartadr, Images& img);
 
 }  // namespace k55

@@ -48,7 +48,9 @@ inline constexpr LineDef kCable[kLineCount] = {
 
 inline constexpr uint8_t kStatusSdaIn = 0x40;  // pin 10
 
-constexpr const LineDef& cable_line(Line line) { return kCable[static_cast<int>(line)]; }
+constexpr const LineDef& cable_line(Line line) {
+  return kCable[static_cast<int>(line)];
+}
 
 // Told of every change of a cable line, with its time.
 class LineObserver {

@@ -14,6 +14,7 @@
 #include "link/cable.h"
 #include "link/clock.h"
 #include "link/port.h"
+#include "pager/pager_log.h"
 
 namespace k55::pager {
 
@@ -49,11 +50,17 @@ class VirtualPager : public Port {
   // Called with the whole memory after every completed EEPROM write cycle and
   // every programmed array.
   void on_store(std::function<void(const Memory&)> store);
-  // Told of every line change, the chips' own included.
+  // Told of every line change, the chips' own included. Setting an observer
+  // tells it at once the present level of every line.
   void set_observer(LineObserver* observer);
+  // Tells the observer every line's present level, stamped t_ns.
+  void report_all(uint64_t t_ns);
   // Protocol timing faults seen so far (changes too close together, a
   // transaction inside the write cycle, a short MHz-enable pulse).
   uint32_t timing_violations() const;
+  // What the chips made of the lines, newest last.
+  const PagerLog& log() const;
+  void clear_log();
 
  private:
   struct Impl;
