@@ -1,0 +1,351 @@
+#include "editor/commands.h"
+
+#include <cstring>
+
+#include "codec/decode.h"
+#include "codec/encode.h"
+#include "codec/pagernum.h"
+#include "codec/validate.h"
+#include "editor/fieldedit.h"
+#include "editor/fieldmap.h"
+#include "editor/pages.h"
+#include "files/configfile.h"
+#include "link/at24c01.h"
+#include "link/lines.h"
+#include "link/pcf5001.h"
+#include "shell/keys.h"
+#include "shell/system.h"
+
+namespace k55 {
+
+namespace {
+
+// Message numbers of the message line.
+constexpr uint8_t kMsgBar = 1;
+constexpr uint8_t kMsgExit = 2;
+constexpr uint8_t kMsgReading = 3;
+constexpr uint8_t kMsgWriting = 4;
+constexpr uint8_t kMsgVerifying = 5;
+constexpr uint8_t kMsgChecksum = 6;
+constexpr uint8_t kMsgSavePrompt = 7;
+constexpr uint8_t kMsgSaving = 8;
+constexpr uint8_t kMsgOverwrite = 9;
+constexpr uint8_t kMsgLoadPrompt = 10;
+constexpr uint8_t kMsgLoading = 11;
+constexpr uint8_t kMsgAddrRange = 12;
+constexpr uint8_t kMsgSameAddr = 13;
+constexpr uint8_t kMsgNoPower = 14;
+constexpr uint8_t kMsgFrames = 15;
+constexpr uint8_t kMsgFixWrite = 16;
+constexpr uint8_t kMsgFixSave = 17;
+constexpr uint8_t kMsgDataError = 18;
+
+constexpr uint8_t kEncoded = 9;  // conv_databufout found nothing to refuse
+
+// The file name is typed from here on the message line, one position a character.
+constexpr int kNameCol = 36;
+constexpr int kNameRow = 24;
+constexpr uint8_t kNameLast = 41;
+
+void end_command(System& sys) {
+  dispcommsg(sys, kMsgBar);
+  sys.ed.work = 0;
+}
+
+// Prints a result word right behind the progress text.
+void result(System& sys, const char* word) {
+  sys.screen().write(word);
+}
+
+// Shows the progress text before a transfer that keeps the screen still.
+void progress(System& sys, uint8_t commsg) {
+  dispcommsg(sys, commsg);
+  sys.con.present();
+}
+
+void keep_read_side(Images& img) {
+  mov128(img.tempdatabufin, img.databufin);
+  mov38(img.tarray1, img.rarray1);
+  mov38(img.tarray2, img.rarray2);
+  mov38(img.tarray3, img.rarray3);
+}
+
+void restore_read_side(Images& img) {
+  mov128(img.databufin, img.tempdatabufin);
+  mov38(img.rarray1, img.tarray1);
+  mov38(img.rarray2, img.tarray2);
+  mov38(img.rarray3, img.tarray3);
+}
+
+void start_filename(System& sys, uint8_t prompt) {
+  dispcommsg(sys, prompt);
+  std::memset(sys.ed.filename, 0, sizeof sys.ed.filename);
+  sys.ed.filedigit = 0;
+}
+
+// A record the encoder refused: page 1 with the cursor field on the pager
+// number at fault, and the code's message until the next key.
+void refuse(System& sys, uint8_t code) {
+  EditorState& ed = sys.ed;
+  ed.mode = 0;
+  dispmenu(sys);
+  dispconfig(sys);
+  ed.mode = 0;
+  ed.digit = 0;
+  if (code <= 3) {
+    ed.submode = code;
+    dispcommsg(sys, kMsgAddrRange);
+  } else if (code <= 6) {
+    ed.submode = code - 4;
+    dispcommsg(sys, kMsgSameAddr);
+  } else {
+    ed.submode = code == 7 ? 0 : 2;
+    dispcommsg(sys, kMsgFrames);
+  }
+  ed.commode = 4;
+}
+
+bool powered(System& sys) {
+  if (power_detect(sys.link) == 1) return true;
+  dispcommsg(sys, kMsgNoPower);
+  sys.ed.commode = 11;
+  return false;
+}
+
+bool verified(const Images& img) {
+  return verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
+         cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
+}
+
+// Write to the pager, then read it back and compare; the read side is kept
+// through the read-back.
+void comwrite(System& sys) {
+  Images& img = sys.img;
+  Link& link = sys.link;
+  if (!powered(sys)) return;
+  progress(sys, kMsgWriting);
+  deflt5001warray3(img);
+  uint8_t code = conv_databufout(sys.rec, img);
+  if (code != kEncoded) {
+    refuse(sys, code);
+    return;
+  }
+  reset_5001(link);
+  ini_pin(link);
+  wr_page(link, img.databufout, 0);
+  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
+  progress(sys, kMsgVerifying);
+  keep_read_side(img);
+  rd_page(link, img.databufin, 0);
+  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+  color(sys.con, 2);
+  result(sys, verified(img) ? "ok!" : "fail!");
+  restore_read_side(img);
+  color(sys.con, 1);
+  release_pin(link);
+  sys.ed.commode = 4;
+}
+
+void comread(System& sys) {
+  Images& img = sys.img;
+  Link& link = sys.link;
+  if (!powered(sys)) return;
+  keep_read_side(img);
+  progress(sys, kMsgReading);
+  reset_5001(link);
+  ini_pin(link);
+  rd_page(link, img.databufin, 0);
+  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+  release_pin(link);
+  comchkcs(sys);
+}
+
+// The answer to the checksum or data question.
+void comanswer(System& sys) {
+  if (sys.ed.keycode == key::Y) {
+    conv_databufin(sys.rec, sys.img);
+  } else {
+    restore_read_side(sys.img);
+  }
+  dispconfig(sys);
+  end_command(sys);
+}
+
+void comsavestart(System& sys) {
+  uint8_t code = conv_databufout(sys.rec, sys.img);
+  if (code != kEncoded) {
+    refuse(sys, code);
+    return;
+  }
+  start_filename(sys, kMsgSavePrompt);
+  sys.ed.commode = 7;
+}
+
+// One key of the file name; true when it was the Enter that ends the name.
+bool filename_key(System& sys) {
+  color(sys.con, 3);
+  inputfilename(sys);
+  color(sys.con, 1);
+  return sys.ed.keycode == key::Enter;
+}
+
+void comsavename(System& sys) {
+  if (!filename_key(sys)) return;
+  if (fileexist(sys.ed.filename) == 1) {
+    dispcommsg(sys, kMsgOverwrite);
+    sys.ed.commode = 8;
+  } else {
+    comsave(sys);
+  }
+}
+
+void comloadstart(System& sys) {
+  keep_read_side(sys.img);
+  start_filename(sys, kMsgLoadPrompt);
+  sys.ed.commode = 10;
+}
+
+void comloadname(System& sys) {
+  if (!filename_key(sys)) return;
+  progress(sys, kMsgLoading);
+  color(sys.con, 2);
+  if (loadconfig(sys.ed.filename, sys.img) == 1) {
+    comchkcs(sys);
+  } else {
+    result(sys, "load file error!");
+    sys.ed.commode = 4;
+  }
+  color(sys.con, 1);
+}
+
+// The answer to the autocorrection question: Y mends the folders and the
+// command goes on with the same key.
+bool fixed_folders(System& sys) {
+  if (sys.ed.keycode != key::Y) {
+    end_command(sys);
+    return false;
+  }
+  correct_pboxlength(sys);
+  return true;
+}
+
+void comexit(System& sys) {
+  sys.screen().clear();
+  sys.ed.commode = 0xFF;
+}
+
+}  // namespace
+
+void setcom(System& sys) {
+  EditorState& ed = sys.ed;
+  bool yes = ed.keycode == key::Y;
+  switch (ed.commode) {
+    case 0:
+      dispcommsg(sys, kMsgExit);
+      ed.commode = 1;
+      break;
+    case 1:
+      if (yes) {
+        comexit(sys);
+      } else {
+        end_command(sys);
+      }
+      break;
+    case 2:
+      comread(sys);
+      break;
+    case 3:
+      comwrite(sys);
+      break;
+    case 5:
+      comanswer(sys);
+      break;
+    case 6:
+      comsavestart(sys);
+      break;
+    case 7:
+      comsavename(sys);
+      break;
+    case 8:
+      if (yes) {
+        comsave(sys);
+      } else {
+        end_command(sys);
+      }
+      break;
+    case 9:
+      comloadstart(sys);
+      break;
+    case 10:
+      comloadname(sys);
+      break;
+    case 11:
+      comexit(sys);
+      break;
+    case 12:
+      dispcommsg(sys, kMsgFixWrite);
+      ed.commode = 13;
+      break;
+    case 13:
+      if (fixed_folders(sys)) comwrite(sys);
+      break;
+    case 14:
+      dispcommsg(sys, kMsgFixSave);
+      ed.commode = 15;
+      break;
+    case 15:
+      if (fixed_folders(sys)) comsavestart(sys);
+      break;
+    case 4:  // the outcome has been seen
+    default:
+      end_command(sys);
+      break;
+  }
+  if (ed.work != 2) locate(sys);
+}
+
+void comchkcs(System& sys) {
+  Images& img = sys.img;
+  if (checksum126(img.databufin) != img.databufin[127] || chk5001rarray3(img) != 0) {
+    chkdata(img);
+    dispcommsg(sys, kMsgChecksum);
+    sys.ed.commode = 5;
+  } else if (chkdata(img) == 0) {
+    dispcommsg(sys, kMsgDataError);
+    sys.ed.commode = 5;
+  } else {
+    conv_databufin(sys.rec, img);
+    dispconfig(sys);
+    end_command(sys);
+  }
+}
+
+void comsave(System& sys) {
+  Images& img = sys.img;
+  progress(sys, kMsgSaving);
+  conv_databufout(sys.rec, img);
+  deflt5001warray3(img);
+  color(sys.con, 2);
+  result(sys, saveconfig(sys.ed.filename, img) == 1 ? "ok!" : "write file error!");
+  sys.ed.commode = 4;
+  color(sys.con, 1);
+}
+
+void inputfilename(System& sys) {
+  EditorState& ed = sys.ed;
+  uint8_t ch = ed.keycode & 0xFF;
+  if (ed.keycode == key::Esc) {
+    end_command(sys);
+  } else if (ch >= 0x20 && ch <= 0x7E) {
+    inputdigit(sys, &ed.filename[ed.filedigit], &ed.filedigit, kNameLast);
+    if (ed.filedigit == 0) sys.screen().move(kNameCol, kNameRow);
+  } else if (ed.keycode == key::Left || ed.keycode == key::Backspace) {
+    ror_smoddig(&ed.filedigit, kNameLast, 'L');
+    sys.screen().move(kNameCol + ed.filedigit, kNameRow);
+  } else if (ed.keycode == key::Right) {
+    ror_smoddig(&ed.filedigit, kNameLast, 'R');
+    sys.screen().move(kNameCol + ed.filedigit, kNameRow);
+  }
+}
+
+}  // namespace k55

@@ -1,0 +1,161 @@
+#include "files/configfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace k55 {
+
+namespace {
+
+mode_t current_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The name as the file system reaches the file: a symbolic link is followed,
+// so that the save replaces the file it points to, not the link.
+std::string followed(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* real = realpath(name.c_str(), nullptr);
+  if (real == nullptr) return name;
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
+// An existing target must take writes, as opening it for writing would ask.
+bool writable(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  return close(fd) == 0;
+}
+
+// Makes the rename itself last: the directory entry is on the disk.
+bool sync_directory(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool good = fsync(fd) == 0;
+  return close(fd) == 0 && good;
+}
+
+}  // namespace
+
+uint8_t fileexist(const char* fnamestartadr) {
+  std::FILE* file = std::fopen(fnamestartadr, "rb");
+  if (file == nullptr) return 0;
+  std::fclose(file);
+  return 1;
+}
+
+uint8_t savefile(const char* fnamestartadr, const uint8_t* startadr, const char* mode,
+                 uint8_t howmany) {
+  std::FILE* file = std::fopen(fnamestartadr, mode);
+  if (file == nullptr) return 0;
+  bool good = true;
+  for (int i = 0; good && i < howmany; ++i) good = std::fputc(startadr[i], file) != EOF;
+  // A full disk often shows only when the buffer goes out, or at the sync.
+  good = good && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+  good = std::fclose(file) == 0 && good;
+  return good ? 1 : 0;
+}
+
+uint8_t loadfile(const char* fnamestartadr, uint8_t* startadr, int32_t offset, uint8_t howmany) {
+  std::FILE* file = std::fopen(fnamestartadr, "rb");
+  if (file == nullptr) return 0;
+  uint8_t bytes[255];
+  bool good = std::fseek(file, offset, SEEK_SET) == 0;
+  // The low 8 bits of each read: the end of the file comes in as 0xFF.
+  for (int i = 0; good && i < howmany; ++i) bytes[i] = static_cast<uint8_t>(std::fgetc(file));
+  good = good && std::ferror(file) == 0;
+  good = std::fclose(file) == 0 && good;
+  if (!good) return 0;
+  std::memcpy(startadr, bytes, howmany);
+  return 1;
+}
+
+FileSave::FileSave(const char* fnamestartadr) : target_(fnamestartadr) {}
+
+FileSave::~FileSave() {
+  discard();
+}
+
+void FileSave::discard() {
+  if (temp_.empty()) return;
+  unlink(temp_.c_str());
+  temp_.clear();
+}
+
+// Creates the new file beside the target with the mode the target has, or
+// the mode a new file would get.
+uint8_t FileSave::start() {
+  discard();
+  if (target_.empty()) return 0;
+  target_ = followed(target_);
+  mode_t perms = 0666 & ~current_umask();
+  struct stat st;
+  if (stat(target_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || !writable(target_)) return 0;
+    perms = st.st_mode & 07777;
+  }
+  size_t slash = target_.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (base == target_.size()) return 0;
+  std::string temp = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return 0;
+  temp_ = temp;
+  bool good = fchmod(fd, perms) == 0;
+  good = close(fd) == 0 && good;
+  if (!good) discard();
+  return good ? 1 : 0;
+}
+
+uint8_t FileSave::savefile(const uint8_t* startadr, const char* mode, uint8_t howmany) {
+  if (std::strcmp(mode, "wb") == 0) {
+    if (start() == 0) return 0;
+  } else if (std::strcmp(mode, "ab") != 0 || temp_.empty()) {
+    return 0;
+  }
+  if (k55::savefile(temp_.c_str(), startadr, mode, howmany) == 1) return 1;
+  discard();
+  return 0;
+}
+
+uint8_t FileSave::commit() {
+  if (temp_.empty()) return 0;
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    discard();
+    return 0;
+  }
+  temp_.clear();
+  return sync_directory(target_) ? 1 : 0;
+}
+
+uint8_t saveconfig(const char* fnamestartadr, const Images& img) {
+  FileSave save(fnamestartadr);
+  bool good = save.savefile(img.databufout.data(), "wb", sizeof img.databufout) == 1 &&
+              save.savefile(img.warray1.data(), "ab", sizeof img.warray1) == 1 &&
+              save.savefile(img.warray2.data(), "ab", sizeof img.warray2) == 1 &&
+              save.savefile(img.warray3.data(), "ab", sizeof img.warray3) == 1 &&
+              save.commit() == 1;
+  return good ? 1 : 0;
+}
+
+uint8_t loadconfig(const char* fnamestartadr, Images& img) {
+  bool good = loadfile(fnamestartadr, img.databufin.data(), 0, sizeof img.databufin) == 1 &&
+              loadfile(fnamestartadr, img.rarray1.data(), 128, sizeof img.rarray1) == 1 &&
+              loadfile(fnamestartadr, img.rarray2.data(), 166, sizeof img.rarray2) == 1 &&
+              loadfile(fnamestartadr, img.rarray3.data(), 204, sizeof img.rarray3) == 1;
+  return good ? 1 : 0;
+}
+
+}  // namespace k55
