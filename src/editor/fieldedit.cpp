@@ -1,0 +1,216 @@
+#include "editor/fieldedit.h"
+
+#include <cstring>
+
+#include "codec/decode.h"
+#include "codec/encode.h"
+#include "codec/validate.h"
+#include "editor/fieldmap.h"
+#include "editor/pages.h"
+#include "shell/keys.h"
+#include "shell/system.h"
+
+namespace k55 {
+
+namespace {
+
+bool is_white(uint8_t ch) {
+  return (ch >= 0x09 && ch <= 0x0D) || ch == 0x20;
+}
+bool is_decimal(uint8_t ch) {
+  return ch >= '0' && ch <= '9';
+}
+bool is_hex(uint8_t ch) {
+  return is_decimal(ch) || (ch >= 'A' && ch <= 'F');
+}
+
+int folder_length(const Record& rec, int f) {
+  return dpda_lcdholdtime(rec.pubbox[f].length, 2);
+}
+
+// Shows a typed field from its first character.
+void show(System& sys, int mode) {
+  const Place p = field_place(mode, sys.ed.submode, 0);
+  sys.screen().move(p.col, p.row);
+  sys.screen().write(field_of(sys.rec, mode, sys.ed.submode).text);
+}
+
+// Sets a typed field to a whole text of its width and shows it.
+void redraw(System& sys, int mode, const char* text) {
+  char* field = field_of(sys.rec, mode, sys.ed.submode).text;
+  std::memcpy(field, text, std::strlen(text));
+  show(sys, mode);
+}
+
+void input_here(System& sys, int maxdigit) {
+  EditorState& ed = sys.ed;
+  char* text = field_of(sys.rec, ed.mode, ed.submode).text;
+  inputdigit(sys, text + ed.digit, &ed.digit, maxdigit);
+}
+
+// Folder Active: a folder switches only when every folder before it is
+// active, and is activated only with a length that fits the total of 100.
+void toggle_folder(System& sys) {
+  Record& rec = sys.rec;
+  const int f = sys.ed.submode;
+  int s = 0;
+  for (int i = 0; i < f; ++i) {
+    if (rec.pubbox[i].active != 0) return;
+    s += folder_length(rec, i);
+  }
+  if (rec.pubbox[f].active != 0) {
+    const int length = folder_length(rec, f);
+    if (s + length > 100) {
+      // No room left, or already too much before it (data read or loaded): stays inactive.
+      const int r = 100 - s;
+      if (r > 0) {
+        dadp_pboxlength(rec, static_cast<uint8_t>(r), static_cast<uint8_t>(f));
+        rec.pubbox[f].active = 0;
+      }
+    } else if (length != 0) {
+      rec.pubbox[f].active = 0;
+    }
+  } else {
+    inact_hafterpbox(rec, static_cast<uint8_t>(f));
+  }
+  correct_pboxlength(sys);
+}
+
+void white_space(System& sys) {
+  EditorState& ed = sys.ed;
+  color(sys.con, 0);
+  if (ed.mode == 9) {
+    toggle_folder(sys);
+  } else {
+    const Field f = field_of(sys.rec, ed.mode, ed.submode);
+    if (f.value != nullptr) {
+      toggledata(f.value, f.highest);
+      locate(sys);
+      sys.screen().write(f.texts[*f.value]);
+    }
+  }
+  color(sys.con, 1);
+}
+
+// Every entry from the first character starts from 000; above 255 it starts again.
+void lcd_hold_time(System& sys) {
+  EditorState& ed = sys.ed;
+  if (ed.digit == 0) {
+    redraw(sys, 14, "000");
+    locate(sys);
+  }
+  input_here(sys, 2);
+  if (dpda_lcdholdtime(sys.rec.lcdholdtime, 3) > 255) {
+    ed.digit = 0;
+    redraw(sys, 14, "000");
+  }
+}
+
+// The first digit typed is clamped with the old second digit beside it.
+void lcd_contrast_base(System& sys) {
+  EditorState& ed = sys.ed;
+  char* base = sys.rec.lcdcontbase;
+  input_here(sys, 1);
+  if (ed.digit == 1) {
+    const int v = dpda_lcdholdtime(base, 2);
+    if (v < 8) std::memcpy(base, "08", 2);
+    if (v > 63) std::memcpy(base, "63", 2);
+    show(sys, 29);
+    locate(sys);
+  }
+  const int v = dpda_lcdholdtime(base, 2);
+  if (v > 63) {
+    ed.digit = 0;
+    redraw(sys, 29, "63");
+  } else if (v < 8) {
+    ed.digit = 0;
+    redraw(sys, 29, "08");
+  }
+}
+
+void decimal_digit(System& sys) {
+  EditorState& ed = sys.ed;
+  switch (ed.mode) {
+    case 0:
+      input_here(sys, 6);
+      if (ed.digit == 0) ror_smoddig(&ed.submode, 3, 'R');
+      break;
+    case 8:
+      input_here(sys, 1);
+      if (ed.digit == 0) {
+        correct_pboxlength(sys);
+        color(sys.con, 1);
+      }
+      break;
+    case 14:
+      lcd_hold_time(sys);
+      break;
+    case 29:
+      lcd_contrast_base(sys);
+      break;
+    default:
+      break;
+  }
+}
+
+void hex_digit(System& sys) {
+  EditorState& ed = sys.ed;
+  switch (ed.mode) {
+    case 7:
+      input_here(sys, 7);
+      if (ed.digit == 0) ror_smoddig(&ed.submode, 11, 'R');
+      break;
+    case 10:
+      input_here(sys, 27);
+      break;
+    case 11:
+    case 12:
+    case 24:
+    case 25:
+      input_here(sys, 3);
+      if (ed.digit == 0) ror_smoddig(&ed.submode, 3, 'R');
+      break;
+    case 13:
+    case 26:
+      input_here(sys, 3);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void setconfig(System& sys) {
+  EditorState& ed = sys.ed;
+  const uint8_t ch = ed.keycode & 0xFF;
+  if (is_white(ch)) white_space(sys);
+  if (is_decimal(ch)) decimal_digit(sys);
+  if (is_hex(ch)) hex_digit(sys);
+  const bool freq_key = is_decimal(ch) || ed.keycode == key::Space || ed.keycode == key::FullStop;
+  if (freq_key && ed.mode == 34) input_here(sys, 7);
+  locate(sys);
+  ed.work = 0;
+}
+
+// A value outside the table also steps back to 0.
+void toggledata(uint8_t* data, uint8_t maxdata) {
+  *data = *data >= maxdata ? 0 : *data + 1;
+}
+
+void ror_smoddig(uint8_t* smoddig, uint8_t maxlength, uint8_t leftright) {
+  if (leftright == 'R') {
+    *smoddig = *smoddig >= maxlength ? 0 : *smoddig + 1;
+  } else if (leftright == 'L') {
+    *smoddig = *smoddig == 0 ? maxlength : *smoddig - 1;
+  }
+}
+
+void inputdigit(System& sys, char* data, uint8_t* dig, int maxdigit) {
+  const char ch = static_cast<char>(sys.ed.keycode & 0xFF);
+  *data = ch;
+  sys.screen().put(static_cast<uint8_t>(ch));
+  ror_smoddig(dig, static_cast<uint8_t>(maxdigit), 'R');
+}
+
+}  // namespace k55

@@ -1,0 +1,235 @@
+#include "editor/pages.h"
+
+#include <cstring>
+#include <string>
+
+#include "editor/fieldmap.h"
+#include "shell/system.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr uint8_t kAttr[5] = {0x02, 0x03, 0x07, 0x0E, 0x0C};
+
+// Code-page-437 box-drawing bytes.
+constexpr char kHoriz = '\xCD';
+constexpr char kVert = '\xBA';
+constexpr char kTopLeft = '\xC9';
+constexpr char kBottomLeft = '\xC8';
+constexpr char kTopRight = '\xBB';
+constexpr char kBottomRight = '\xBC';
+constexpr char kArrowDown = '\x19';
+constexpr char kArrowUp = '\x18';
+
+constexpr int kMessageRow = 24;
+
+constexpr const char* kTitle =
+    " P.1 [PgDn for P.2]  - KRV55 CONFIGURATION PROGRAMMER -              V07-01 ";
+
+struct Label {
+  int row;
+  const char* text;
+};
+
+constexpr Label kPage1Labels[] = {
+    {4, "Address     : [  1  ]         [  2  ]         [  3  ]         [  4  ]"},
+    {5, "PN          :"},
+    {6, "Message type:"},
+    {7, "Active      :"},
+    {8, "Disp. type A:"},
+    {9, "Disp. type B:"},
+    {10, "Disp. type C:"},
+    {11, "Disp. type D:"},
+    {13, "Pub. folder : [  0   ] [  1   ] [  2   ] [  3   ] [  4   ] [  5   ]"},
+    {14, "Title       :"},
+    {15, "Length      :"},
+    {16, "Active      :"},
+    {18, "Pub. folder : [  6   ] [  7   ] [  8   ] [  9   ] [  10  ] [  11  ]"},
+    {19, "Title       :"},
+    {20, "Length      :"},
+    {21, "Active      :"},
+};
+
+constexpr Label kPage2Labels[] = {
+    {4, "Hello message     :"},
+    {5, "Message tone A    :                  Message tone B    :"},
+    {6, "Message tone C    :                  Message tone D    :"},
+    {7, "Power on tone     :                  Low cell tone     :"},
+    {8, "LCD hold time     : ___ sec, RANGE: 1-255 sec / 0: ALWAYS ON"},
+    {9, "Alert time        : __ sec           Msg. display time : __ sec"},
+    {10, "Sync. delay       : ___ sec          Low cell delay    : __ sec"},
+    {11, "Num. character set:                  LCD contrast base :"},
+    {12, "Character ROM type:                  Baud rate         :"},
+    {13, "Remind alert      :                  Chi. decode method:"},
+    {14, "Urgent call type  :                  Repeat call check :"},
+    {15, "Date format       :                  Menu language     :"},
+    {16, "Pub. call number  :                  Channel frequency : ________ MHz"},
+    {17, "Pub. folder mode  :"},
+};
+
+// Messages 2 to 18 of the message line.
+constexpr const char* kMessages[] = {
+    " Exit? (Y/N)",
+    " Read from pager...",
+    " Write to pager...",
+    " Verifying...",
+    " Checksum error! Continue? (Y/N)",
+    " Save config. to file.  Filename: ",
+    " Saving to file... ",
+    " File exist! Overwrite? (Y/N)",
+    " Load file to config.   Filename: ",
+    " Loading file... ",
+    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)",
+    " Same address error!  Please re-enter the address.",
+    " No power supply error!",
+    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!",
+    " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)",
+    " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)",
+    " Data error! Continue? (Y/N)",
+};
+
+// The command bar: key names in colour 4, their meanings in colour 2.
+constexpr const char* kCommandBar[][2] = {
+    {" [SP]", " SELECT"}, {"  [F1]", " WR PAGER"}, {"  [F2]", " RD PAGER"},
+    {"  [F3]", " SAVE"},  {"  [F4]", " LOAD"},     {"  [ESC]", " EXIT"},
+};
+
+void write_at(Screen& s, int col, int row, const char* text) {
+  s.move(col, row);
+  s.write(text);
+}
+
+// A separator of 79 characters from column 1: ends on the frame, an optional arrow at column 76.
+void separator(Screen& s, int row, char left, char line, char right, char arrow = 0) {
+  std::string text(79, line);
+  text.front() = left;
+  text.back() = right;
+  if (arrow != 0) text[75] = arrow;
+  write_at(s, 1, row, text.c_str());
+}
+
+void single_separator(Screen& s, int row, char arrow = 0) {
+  separator(s, row, '\xC7', '\xC4', '\xB6', arrow);
+}
+
+void labels(Screen& s, const Label* first, const Label* last) {
+  for (const Label* l = first; l != last; ++l) write_at(s, 3, l->row, l->text);
+}
+
+void draw_value(System& sys, int mode, int submode) {
+  const Field f = field_of(sys.rec, mode, submode);
+  const Place p = field_place(mode, submode, 0);
+  sys.screen().move(p.col, p.row);
+  if (f.text != nullptr) {
+    color(sys.con, 1);
+    sys.screen().write(f.text);
+    return;
+  }
+  color(sys.con, 0);
+  if (*f.value <= f.highest) {
+    sys.screen().write(f.texts[*f.value]);
+  } else {
+    // A value outside its table is shown as blanks of the table's width.
+    sys.screen().write(std::string(std::strlen(f.texts[0]), ' '));
+  }
+}
+
+}  // namespace
+
+void color(Console& con, uint8_t colnum) {
+  if (colnum < sizeof kAttr) con.screen().set_attr(kAttr[colnum]);
+}
+
+void dispborder(Console& con, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (x1 >= x2 || y1 >= y2) return;
+  Screen& s = con.screen();
+  for (int16_t y : {y1, y2}) {
+    s.move(x1, y);
+    for (int x = x1; x <= x2; ++x) s.put(kHoriz);
+  }
+  for (int16_t x : {x1, x2}) {
+    for (int y = y1; y <= y2; ++y) {
+      s.move(x, y);
+      s.put(kVert);
+    }
+  }
+  const Place corners[4] = {{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}};
+  const char glyphs[4] = {kTopLeft, kBottomLeft, kTopRight, kBottomRight};
+  for (int k = 0; k < 4; ++k) {
+    s.move(corners[k].col, corners[k].row);
+    s.put(glyphs[k]);
+  }
+}
+
+void dispmenu(System& sys) {
+  Screen& s = sys.screen();
+  s.clear();
+  color(sys.con, 2);
+  dispborder(sys.con, 1, 1, 79, 25);
+  separator(s, 3, '\xCC', kHoriz, '\xB9');
+  separator(s, 23, '\xCC', kHoriz, '\xB9');
+  write_at(s, 2, 2, kTitle);
+  if (sys.ed.mode < kFirstPage2Mode) {
+    color(sys.con, 4);
+    write_at(s, 8, 2, "PgDn");
+    color(sys.con, 2);
+    single_separator(s, 12);
+    single_separator(s, 22, kArrowDown);
+    labels(s, std::begin(kPage1Labels), std::end(kPage1Labels));
+  } else {
+    single_separator(s, 18, kArrowUp);
+    write_at(s, 2, 2, " P.2 [PgUn for P.1]");
+    color(sys.con, 4);
+    write_at(s, 8, 2, "PgUp");
+    color(sys.con, 2);
+    labels(s, std::begin(kPage2Labels), std::end(kPage2Labels));
+  }
+  dispcommsg(sys, 1);
+  color(sys.con, 1);
+}
+
+void dispconfig(System& sys) {
+  EditorState& ed = sys.ed;
+  if (ed.mode < kFirstPage2Mode) {
+    for (int k = 0; k < 4; ++k) {
+      for (int mode = 0; mode <= 6; ++mode) draw_value(sys, mode, k);
+    }
+    for (int j = 0; j < 12; ++j) {
+      for (int mode = 7; mode <= 9; ++mode) draw_value(sys, mode, j);
+    }
+    ed.mode = 0;
+  } else {
+    for (int mode = kFirstPage2Mode; mode <= kLastMode; ++mode) draw_value(sys, mode, 0);
+    ed.mode = kFirstPage2Mode;
+  }
+  ed.submode = 0;
+  ed.digit = 0;
+  color(sys.con, 1);
+}
+
+void dispcommsg(System& sys, uint8_t commsg) {
+  Screen& s = sys.screen();
+  s.move(2, kMessageRow);
+  color(sys.con, 2);
+  s.write(std::string(77, ' '));
+  s.move(2, kMessageRow);
+  if (commsg == 1) {
+    for (const auto& piece : kCommandBar) {
+      color(sys.con, 4);
+      s.write(piece[0]);
+      color(sys.con, 2);
+      s.write(piece[1]);
+    }
+  } else if (commsg >= 2 && commsg <= 18) {
+    s.write(kMessages[commsg - 2]);
+  }
+  color(sys.con, 1);
+  clr_con(sys.con);
+}
+
+void clr_con(Console& con) {
+  while (con.key_waiting()) con.read_key();
+}
+
+}  // namespace k55

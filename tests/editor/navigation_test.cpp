@@ -1,0 +1,327 @@
+#include "editor/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "editor/fieldmap.h"
+#include "shell/keys.h"
+#include "support/rig.h"
+
+namespace k55 {
+namespace {
+
+using test::Rig;
+
+struct Spot {
+  int col, row;
+  bool operator==(const Spot&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Spot& s) {
+  return os << "(" << s.col << ", " << s.row << ")";
+}
+
+Spot cursor(const Rig& r) {
+  return {r.cursor_col(), r.cursor_row()};
+}
+
+// Presses the keys one by one from the start and records where the cursor stands after each.
+std::vector<Spot> walk(Rig& r, std::initializer_list<uint16_t> keys) {
+  std::vector<Spot> spots;
+  for (uint16_t k : keys) {
+    r.keys({k});
+    spots.push_back(cursor(r));
+  }
+  return spots;
+}
+
+void set_field(Rig& r, int mode, int submode) {
+  r.sys.ed.mode = static_cast<uint8_t>(mode);
+  r.sys.ed.submode = static_cast<uint8_t>(submode);
+  r.sys.ed.digit = 0;
+  locate(r.sys);
+}
+
+// Runs navigation alone on one key, so that a command key only chooses its first step.
+void navigate(Rig& r, uint16_t key) {
+  r.sys.ed.keycode = key;
+  setmode_(r.sys);
+}
+
+TEST(Navigation, RightRunsOverTheAddressesAndWraps) {
+  Rig r;
+  r.start();
+  EXPECT_EQ(cursor(r), (Spot{17, 5}));
+  const auto spots = walk(r, {key::Right, key::Right, key::Right, key::Right, key::Left});
+  EXPECT_EQ(spots, (std::vector<Spot>{{33, 5}, {49, 5}, {65, 5}, {17, 5}, {65, 5}}));
+}
+
+TEST(Navigation, UpAndDownLinkTheAddressesAndTheFolders) {
+  const struct {
+    int mode, submode;
+    uint16_t key;
+    Spot to;
+  } cases[] = {
+      {0, 3, key::Up, {62, 21}},    // PN of address 4 to the Active row of folder 11
+      {9, 11, key::Down, {65, 5}},  // and back
+      {6, 1, key::Down, {26, 14}},  // Disp. type D of address 2 to the Title of folder 1
+      {6, 2, key::Down, {44, 14}}, {6, 3, key::Down, {62, 14}}, {0, 2, key::Up, {44, 21}},
+      {9, 4, key::Down, {53, 19}}, {9, 8, key::Down, {33, 5}},  {9, 9, key::Down, {49, 5}},
+      {7, 6, key::Up, {17, 16}},   {7, 4, key::Up, {49, 11}},   {7, 2, key::Up, {33, 11}},
+      {8, 7, key::Up, {26, 19}},   {3, 2, key::Up, {49, 7}},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.start();
+    set_field(r, c.mode, c.submode);
+    r.keys({c.key});
+    EXPECT_EQ(cursor(r), c.to) << c.mode << "/" << c.submode;
+  }
+}
+
+TEST(Navigation, DownWalksPageOneAndWrapsToThePagerNumber) {
+  Rig r;
+  r.start();
+  const auto spots =
+      walk(r, {key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down,
+               key::Down, key::Down, key::Down, key::Down, key::Down, key::Down});
+  EXPECT_EQ(spots, (std::vector<Spot>{{17, 6},
+                                      {17, 7},
+                                      {17, 8},
+                                      {17, 9},
+                                      {17, 10},
+                                      {17, 11},
+                                      {17, 14},
+                                      {17, 15},
+                                      {17, 16},
+                                      {17, 19},
+                                      {17, 20},
+                                      {17, 21},
+                                      {17, 5}}));
+}
+
+TEST(Navigation, UpAndDownStartTheFieldAgainFromItsFirstCharacter) {
+  Rig r;
+  r.start();
+  r.type("123");
+  EXPECT_EQ(cursor(r), (Spot{20, 5}));
+  r.keys({key::Down, key::Up});
+  EXPECT_EQ(cursor(r), (Spot{17, 5}));
+  EXPECT_EQ(r.sys.ed.digit, 0);
+}
+
+TEST(Navigation, LeftAndRightKeepTheFoldersOnTheirRow) {
+  const struct {
+    int mode, submode;
+    uint16_t key;
+    Spot to;
+  } cases[] = {
+      {7, 5, key::Right, {17, 14}}, {7, 11, key::Right, {17, 19}}, {7, 0, key::Left, {62, 14}},
+      {8, 6, key::Left, {62, 20}},  {9, 3, key::Right, {53, 16}},  {9, 10, key::Left, {44, 21}},
+      {2, 0, key::Left, {65, 7}},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.start();
+    set_field(r, c.mode, c.submode);
+    r.keys({c.key});
+    EXPECT_EQ(cursor(r), c.to) << c.mode << "/" << c.submode;
+  }
+}
+
+TEST(Navigation, PageTwoColumnsFollowModelr) {
+  Rig r;
+  r.start();
+  r.keys({key::PgDn});
+  for (int k = 0; k < 5; ++k) r.keys({key::Down});  // Hello, tone A, tone C, power on, hold time
+  EXPECT_EQ(r.sys.ed.mode, 15);
+  r.keys({key::Right});
+  EXPECT_EQ(r.sys.ed.mode, 27);
+  EXPECT_EQ(r.sys.ed.modelr, 'R');
+  EXPECT_EQ(cursor(r), (Spot{60, 9}));
+  std::vector<int> modes;
+  for (int k = 0; k < 11; ++k) {
+    r.keys({key::Down});
+    modes.push_back(r.sys.ed.mode);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{28, 29, 30, 31, 32, 33, 34, 23, 10, 24, 25}));
+  EXPECT_EQ(cursor(r), (Spot{60, 6}));
+  modes.clear();
+  for (int k = 0; k < 6; ++k) {
+    r.keys({key::Up});
+    modes.push_back(r.sys.ed.mode);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{24, 10, 23, 34, 33, 32}));
+}
+
+TEST(Navigation, PageTwoRowsWithoutPartnerFollowTheLastColumn) {
+  const struct {
+    int mode;
+    uint8_t modelr;
+    uint16_t key;
+    int to;
+  } cases[] = {
+      {10, 'L', key::Down, 11}, {10, 'R', key::Down, 24}, {14, 'L', key::Down, 15},
+      {14, 'R', key::Down, 27}, {23, 'R', key::Down, 10}, {26, 'L', key::Down, 14},
+      {34, 'L', key::Down, 23}, {13, 'L', key::Down, 14}, {10, 'R', key::Up, 23},
+      {14, 'L', key::Up, 13},   {14, 'R', key::Up, 26},   {23, 'L', key::Up, 22},
+      {23, 'R', key::Up, 34},   {24, 'R', key::Up, 10},   {27, 'R', key::Up, 14},
+      {15, 'L', key::Up, 14},   {28, 'R', key::Up, 27},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.start();
+    r.keys({key::PgDn});
+    r.sys.ed.modelr = c.modelr;
+    set_field(r, c.mode, 0);
+    r.keys({c.key});
+    EXPECT_EQ(r.sys.ed.mode, c.to) << c.mode << " " << char(c.modelr);
+    EXPECT_EQ(r.sys.ed.modelr, c.modelr);
+  }
+}
+
+TEST(Navigation, LeftAndRightOnPageTwoSwitchColumns) {
+  const struct {
+    int mode;
+    uint16_t key;
+    int to;
+    uint8_t modelr;
+  } cases[] = {
+      {11, key::Right, 24, 'R'}, {13, key::Left, 26, 'R'}, {15, key::Right, 27, 'R'},
+      {22, key::Left, 34, 'R'},  {24, key::Left, 11, 'L'}, {26, key::Right, 13, 'L'},
+      {27, key::Right, 15, 'L'}, {34, key::Left, 22, 'L'}, {14, key::Right, 14, 'L'},
+      {23, key::Left, 23, 'L'},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.start();
+    r.keys({key::PgDn});
+    set_field(r, c.mode, 0);
+    r.keys({c.key});
+    EXPECT_EQ(r.sys.ed.mode, c.to) << c.mode;
+    EXPECT_EQ(r.sys.ed.modelr, c.modelr) << c.mode;
+    EXPECT_EQ(r.sys.ed.digit, 0);
+  }
+}
+
+TEST(Navigation, LeftAndRightStepThroughTheHelloMessage) {
+  Rig r;
+  r.start();
+  r.keys({key::PgDn, key::Left});
+  EXPECT_EQ(cursor(r), (Spot{50, 4}));
+  r.keys({key::Right});
+  EXPECT_EQ(cursor(r), (Spot{23, 4}));
+  r.keys({key::Right, key::Right});
+  EXPECT_EQ(cursor(r), (Spot{25, 4}));
+  r.type("7");
+  EXPECT_EQ(r.sys.rec.hellomsg[2], '7');
+  EXPECT_EQ(r.sys.ed.modelr, 'L');
+}
+
+TEST(Navigation, LeftOnTheHoldTimeOnlyRestartsTheField) {
+  Rig r;
+  r.start();
+  r.keys({key::PgDn});
+  set_field(r, 14, 0);
+  r.type("1");
+  EXPECT_EQ(cursor(r), (Spot{24, 8}));
+  r.keys({key::Left});
+  EXPECT_EQ(cursor(r), (Spot{23, 8}));
+  EXPECT_EQ(r.sys.ed.mode, 14);
+}
+
+TEST(Navigation, PageKeysRedrawAndKeepModelr) {
+  Rig r;
+  r.start();
+  r.keys({key::PgDn, key::Down, key::Right, key::Down});
+  EXPECT_EQ(r.sys.ed.mode, 25);
+  r.sys.rec.msgtonea[0] = '9';  // shown only by a redraw
+  r.keys({key::PgDn});
+  EXPECT_EQ(cursor(r), (Spot{23, 4}));
+  EXPECT_EQ(r.sys.ed.mode, 10);
+  EXPECT_EQ(r.sys.ed.modelr, 'R');
+  EXPECT_EQ(r.text(5, 23, 26), "9FFC");
+  r.keys({key::Down});
+  EXPECT_EQ(r.sys.ed.mode, 24);
+  r.keys({key::PgUp});
+  EXPECT_EQ(cursor(r), (Spot{17, 5}));
+  EXPECT_EQ(r.sys.ed.mode, 0);
+  EXPECT_EQ(r.sys.ed.modelr, 'R');
+  r.sys.rec.address[0].pn[0] = '7';
+  r.keys({key::PgUp});
+  EXPECT_EQ(r.text(5, 17, 23), "7004000");
+}
+
+TEST(Navigation, LeavingTheLengthRowCorrectsTheFoldersFirst) {
+  const struct {
+    uint16_t key;
+    bool corrects;
+  } cases[] = {
+      {key::Down, true},   {key::Up, true},   {key::Left, true}, {key::Right, true},
+      {key::PgUp, true},   {key::PgDn, true}, {key::Esc, true},  {key::F2, true},
+      {key::F4, true},     {key::F1, false},  {key::F3, false},  {key::One, false},
+      {key::Space, false},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.start();
+    std::memcpy(r.sys.rec.pubbox[4].length, "00", 2);
+    set_field(r, 8, 4);
+    navigate(r, c.key);
+    EXPECT_STREQ(r.sys.rec.pubbox[4].length, c.corrects ? "01" : "00") << std::hex << c.key;
+    if (c.corrects && c.key != key::PgDn) {
+      EXPECT_EQ(r.text(20 - 5, 53, 54), "01") << std::hex << c.key;
+    }
+  }
+}
+
+TEST(Navigation, OtherRowsAreNotCorrected) {
+  Rig r;
+  r.start();
+  std::memcpy(r.sys.rec.pubbox[4].length, "00", 2);
+  set_field(r, 9, 4);
+  navigate(r, key::Down);
+  EXPECT_STREQ(r.sys.rec.pubbox[4].length, "00");
+}
+
+TEST(Navigation, CommandKeysChooseTheFirstStep) {
+  const struct {
+    uint16_t key;
+    bool sound;
+    uint8_t commode;
+  } cases[] = {
+      {key::Esc, true, 0},  {key::F2, true, 2}, {key::F4, true, 9},   {key::F1, true, 3},
+      {key::F1, false, 12}, {key::F3, true, 6}, {key::F3, false, 14},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.start();
+    if (!c.sound) {
+      r.sys.rec.pubbox[0].length[0] = '9';  // 91 + 11 folders of 01: above 100
+    }
+    set_field(r, 3, 2);
+    navigate(r, c.key);
+    EXPECT_EQ(r.sys.ed.work, 2) << std::hex << c.key;
+    EXPECT_EQ(r.sys.ed.commode, c.commode) << std::hex << c.key << " " << c.sound;
+    EXPECT_EQ(cursor(r), (Spot{49, 8}));
+  }
+}
+
+TEST(Navigation, EveryOtherKeyGoesToTheField) {
+  for (uint16_t k : {key::One, key::Space, key::Enter, key::Backspace, key::Y,
+                     static_cast<uint16_t>(0x4400), static_cast<uint16_t>(0x1E00)}) {
+    Rig r;
+    r.start();
+    navigate(r, k);
+    EXPECT_EQ(r.sys.ed.work, 1) << std::hex << k;
+    EXPECT_EQ(r.sys.ed.mode, 0);
+    EXPECT_EQ(cursor(r), (Spot{17, 5}));
+  }
+}
+
+}  // namespace
+}  // namespace k55
