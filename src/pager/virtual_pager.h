@@ -25,16 +25,19 @@ using Memory = std::array<uint8_t, kConfigBytes>;
 Memory as_shipped();
 
 struct Faults {
-  bool nopower = false;
+  bool nopower = false;          // power detect reads 0; neither chip answers
   bool noeeprom = false;         // nothing answers: SDA reads 1
   bool eeprom_readonly = false;  // acknowledges, stores nothing
-  bool no5001 = false;           // read data idles
-  bool readonly5001 = false;     // "5001-readonly"
-  bool flip = false;             // one read-back bit wrong
+  bool no5001 = false;           // read data idles low (every cell reads 1); stores nothing
+  bool readonly5001 = false;     // "5001-readonly": takes write frames, stores nothing
+  bool flip = false;             // bit 0 of EEPROM byte 0x10 reads back inverted
   // Parses the comma-separated names; nullopt (with a message) for an unknown one.
   static std::optional<Faults> parse(std::string_view text, std::string* error);
 };
 
+// The port's data and control registers start at 0. The EEPROM answers while
+// the reset line is low; the decoder takes frames once a P16 pulse (the one
+// of reset_5001) has reset it.
 class VirtualPager : public Port {
  public:
   VirtualPager(const Clock& clock, const Memory& memory, Faults faults = {});

@@ -1,0 +1,43 @@
+// The virtual pager's memory kept in a file between runs, so that it holds
+// what a real pager would: each store replaces the file whole, never in part.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pager/virtual_pager.h"
+
+namespace k55::pager {
+
+// $XDG_STATE_HOME/k55eedi/pager.bin, else ~/.local/state/k55eedi/pager.bin.
+std::string default_memory_path();
+
+// The memory in the file. A missing file is a pager as shipped, and is
+// created with its directories. A file of any size but 242 bytes, or one
+// that cannot be read or replaced, gives nullopt and a message, and is left
+// as it is.
+std::optional<Memory> load_memory_file(const std::string& path, std::string* error);
+
+// Writes a new file beside the old one, syncs it and renames it over the old.
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
+
+// A virtual pager on a memory file: every store is saved at once.
+class FilePager {
+ public:
+  // nullptr and a message when the file cannot be used.
+  static std::unique_ptr<FilePager> open(const Clock& clock, const std::string& path, Faults faults,
+                                         std::string* error);
+  VirtualPager& pager() { return pager_; }
+  // The first save that failed, if any, to report once the screen is given back.
+  const std::string& save_error() const { return save_error_; }
+
+ private:
+  FilePager(const Clock& clock, std::string path, const Memory& memory, Faults faults);
+
+  std::string path_;
+  std::string save_error_;
+  VirtualPager pager_;
+};
+
+}  // namespace k55::pager

@@ -1,0 +1,230 @@
+#include "pager/virtual_pager.h"
+
+#include <bit>
+
+#include "codec/encode.h"
+#include "codec/pagernum.h"
+#include "pager/decoder_model.h"
+#include "pager/eeprom_model.h"
+#include "shell/record.h"
+
+namespace k55::pager {
+
+namespace {
+
+// Status bits 0 to 2 read 0 and bits 3 and 4 read 1, as with nothing on those pins.
+constexpr uint8_t kStatusFixed = 0x18;
+constexpr uint8_t kStatusPower = 0x20;
+constexpr uint8_t kStatusReadData = 0x80;  // the port shows pin 11 inverted
+// 49 counts, less the rounding of a virtual clock at both ends.
+constexpr uint64_t kTwoWireSpacingNs = 41'000;
+// The flip fault: this bit of this EEPROM byte reads back inverted.
+constexpr uint8_t kFlipAddress = 0x10;
+constexpr uint8_t kFlipMask = 0x01;
+constexpr size_t kEepromBytes = 128;
+
+uint8_t mask(Line line) {
+  return cable_line(line).mask;
+}
+
+}  // namespace
+
+Memory as_shipped() {
+  Record rec{};
+  Images img{};
+  initram(rec);
+  deflt5001warray3(img);
+  conv_databufout(rec, img);
+  Memory memory{};
+  auto out = std::copy(img.databufout.begin(), img.databufout.end(), memory.begin());
+  for (const Cells* cells : {&img.warray1, &img.warray2, &img.warray3})
+    out = std::copy(cells->begin(), cells->end(), out);
+  return memory;
+}
+
+struct VirtualPager::Impl {
+  Impl(const Clock& clock, const Memory& initial, Faults faults)
+      : clock(clock),
+        faults(faults),
+        memory(initial),
+        eeprom(kAt24c01, std::span<uint8_t>(memory).first(kEepromBytes), log,
+               {faults.eeprom_readonly, kFlipAddress, faults.flip ? kFlipMask : uint8_t{0}}),
+        decoder(kPcf5001, std::span<uint8_t>(memory).subspan(kEepromBytes), log,
+                {faults.readonly5001}),
+        eeprom_live(!faults.noeeprom && !faults.nopower),
+        decoder_live(!faults.no5001 && !faults.nopower) {
+    eeprom.set_enabled(eeprom_live && !driven(Line::reset));
+    eeprom.on_stored([this] { stored(); });
+    decoder.on_stored([this](int) { stored(); });
+  }
+
+  bool driven(Line line) const {
+    const LineDef& def = cable_line(line);
+    return ((def.reg == Reg::control ? control : data) & def.mask) != 0;
+  }
+  bool level(Line line) const {
+    switch (line) {
+      case Line::sda:
+        return bus_sda;
+      case Line::power:
+        return !faults.nopower;
+      case Line::read_data:
+        return pin11;
+      default:
+        return driven(line);
+    }
+  }
+  void tell(Line line, bool value, uint64_t t_ns) {
+    if (observer != nullptr) observer->line_changed(line, value, t_ns);
+  }
+  void stored() {
+    if (store) store(memory);
+  }
+
+  void write_data(uint8_t value, uint64_t t_ns);
+  void write_control(uint8_t value, uint64_t t_ns);
+  void two_wire(uint8_t changed, uint64_t t_ns);
+  void settle_sda(uint64_t t_ns);
+  void decode(std::optional<DecoderEvent> event, uint64_t t_ns);
+
+  const Clock& clock;
+  const Faults faults;
+  Memory memory;
+  PagerLog log;
+  // The port's registers as written; the lines start low.
+  uint8_t data = 0;
+  uint8_t control = 0;
+  TwoWireBridge bus{false, false};
+  At24c01 eeprom;
+  DecoderBridge decoder_lines{false, false, false, false};
+  Pcf5001 decoder;
+  const bool eeprom_live;
+  const bool decoder_live;
+  bool bus_sda = false;
+  bool pin11 = false;  // idle low: an absent decoder's cells all read 1
+  std::optional<uint64_t> last_two_wire_ns;
+  LineObserver* observer = nullptr;
+  std::function<void(const Memory&)> store;
+};
+
+void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
+  const uint8_t changed = data ^ value;
+  data = value;
+  for (const LineDef& def : kCable)
+    if (def.reg == Reg::data && def.line != Line::sda && (changed & def.mask) != 0)
+      tell(def.line, (value & def.mask) != 0, t_ns);
+  two_wire(changed, t_ns);
+  if (changed & mask(Line::write_data))
+    decode(decoder_lines.write_data_changed(driven(Line::write_data), t_ns), t_ns);
+  if (changed & mask(Line::clock))
+    decode(decoder_lines.clock_changed(driven(Line::clock), t_ns), t_ns);
+  if (changed & mask(Line::mhz_enable))
+    decode(decoder_lines.mhz_changed(driven(Line::mhz_enable), t_ns), t_ns);
+  decode(std::nullopt, t_ns);
+}
+
+void VirtualPager::Impl::write_control(uint8_t value, uint64_t t_ns) {
+  const uint8_t changed = control ^ value;
+  control = value;
+  if ((changed & mask(Line::p16)) == 0) return;
+  tell(Line::p16, driven(Line::p16), t_ns);
+  decode(decoder_lines.p16_changed(driven(Line::p16), t_ns), t_ns);
+}
+
+void VirtualPager::Impl::two_wire(uint8_t changed, uint64_t t_ns) {
+  if (changed & mask(Line::reset)) {
+    eeprom.set_enabled(eeprom_live && !driven(Line::reset));
+    settle_sda(t_ns);
+  }
+  const uint8_t lines = changed & (mask(Line::scl) | mask(Line::sda));
+  if (lines == 0) return;
+  const bool too_soon = last_two_wire_ns && t_ns - *last_two_wire_ns < kTwoWireSpacingNs;
+  if (too_soon || std::popcount(lines) > 1) log.violation(Violation::two_wire_spacing, t_ns);
+  last_two_wire_ns = t_ns;
+  if (lines & mask(Line::scl)) {
+    if (auto condition = bus.scl_changed(driven(Line::scl))) eeprom.on(*condition, bus.sda(), t_ns);
+  }
+  settle_sda(t_ns);
+}
+
+// Brings the bus level to the wired AND of both drivers, telling the chip of
+// a start or stop that the change makes.
+void VirtualPager::Impl::settle_sda(uint64_t t_ns) {
+  for (;;) {
+    const bool level = driven(Line::sda) && eeprom.sda_out();
+    if (level == bus.sda()) break;
+    const auto condition = bus.sda_changed(level);
+    bus_sda = level;
+    tell(Line::sda, level, t_ns);
+    if (condition) eeprom.on(*condition, level, t_ns);
+  }
+}
+
+void VirtualPager::Impl::decode(std::optional<DecoderEvent> event, uint64_t t_ns) {
+  if (event && decoder_live) decoder.on(*event);
+  const std::optional<bool> cell = decoder.output();
+  const bool level = !driven(Line::data_enable) && cell && !*cell;
+  if (level == pin11) return;
+  pin11 = level;
+  tell(Line::read_data, level, t_ns);
+}
+
+VirtualPager::VirtualPager(const Clock& clock, const Memory& memory, Faults faults)
+    : impl_(std::make_unique<Impl>(clock, memory, faults)) {}
+
+VirtualPager::~VirtualPager() = default;
+
+uint8_t VirtualPager::read_data() {
+  return impl_->data;
+}
+
+void VirtualPager::write_data(uint8_t value) {
+  impl_->write_data(value, impl_->clock.now_ns());
+}
+
+uint8_t VirtualPager::read_status() {
+  uint8_t status = kStatusFixed;
+  if (impl_->level(Line::power)) status |= kStatusPower;
+  if (impl_->bus_sda) status |= kStatusSdaIn;
+  if (!impl_->pin11) status |= kStatusReadData;
+  return status;
+}
+
+uint8_t VirtualPager::read_control() {
+  return impl_->control;
+}
+
+void VirtualPager::write_control(uint8_t value) {
+  impl_->write_control(value, impl_->clock.now_ns());
+}
+
+const Memory& VirtualPager::memory() const {
+  return impl_->memory;
+}
+
+void VirtualPager::on_store(std::function<void(const Memory&)> store) {
+  impl_->store = std::move(store);
+}
+
+void VirtualPager::set_observer(LineObserver* observer) {
+  impl_->observer = observer;
+  report_all(impl_->clock.now_ns());
+}
+
+void VirtualPager::report_all(uint64_t t_ns) {
+  for (const LineDef& def : kCable) impl_->tell(def.line, impl_->level(def.line), t_ns);
+}
+
+uint32_t VirtualPager::timing_violations() const {
+  return impl_->log.violations();
+}
+
+const PagerLog& VirtualPager::log() const {
+  return impl_->log;
+}
+
+void VirtualPager::clear_log() {
+  impl_->log.clear();
+}
+
+}  // namespace k55::pager

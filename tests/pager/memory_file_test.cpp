@@ -1,0 +1,143 @@
+// The pager's memory file: created fresh, refused when damaged, replaced whole.
+#include "pager/memory_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bench.h"
+
+namespace k55::pager::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> bytes_of(const Memory& memory) {
+  return {memory.begin(), memory.end()};
+}
+
+void put(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+class MemoryFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/k55pager-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(MemoryFile, MissingFileIsAPagerAsShippedAndIsCreated) {
+  const fs::path path = dir / "state" / "k55eedi" / "pager.bin";
+  std::string error;
+  const std::optional<Memory> memory = load_memory_file(path.string(), &error);
+  ASSERT_TRUE(memory.has_value()) << error;
+  EXPECT_EQ(*memory, as_shipped());
+  EXPECT_EQ(bytes_of(path), bytes_of(as_shipped()));
+}
+
+TEST_F(MemoryFile, FileOfAnyOtherSizeIsRefusedAndLeftAlone) {
+  const fs::path path = dir / "pager.bin";
+  for (size_t size : {size_t{0}, size_t{241}, size_t{243}, size_t{1000}}) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> bytes(size, 0x77);
+    put(path, bytes);
+    std::string error;
+    EXPECT_FALSE(load_memory_file(path.string(), &error).has_value());
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(std::to_string(size)), std::string::npos) << error;
+    EXPECT_EQ(bytes_of(path), bytes);
+  }
+}
+
+TEST_F(MemoryFile, UnreadableOrUnreplaceableFileIsRefused) {
+  std::string error;
+  EXPECT_FALSE(load_memory_file(dir.string(), &error).has_value());  // a directory
+  EXPECT_FALSE(error.empty());
+  put(dir / "plain", {1});  // a directory that cannot be made
+  const fs::path beneath = dir / "plain" / "pager.bin";
+  error.clear();
+  EXPECT_FALSE(load_memory_file(beneath.string(), &error).has_value());
+  EXPECT_NE(error.find(beneath.string()), std::string::npos) << error;
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const fs::path path = dir / "pager.bin";
+  put(path, bytes_of(patterned()));
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  error.clear();
+  EXPECT_FALSE(load_memory_file(path.string(), &error).has_value());
+  EXPECT_NE(error.find("cannot be replaced"), std::string::npos) << error;
+  fs::permissions(dir, fs::perms::owner_all);
+}
+
+TEST_F(MemoryFile, EachStoreReplacesTheFileWhole) {
+  const fs::path path = dir / "pager.bin";
+  put(path, bytes_of(patterned()));
+  // Held open: a file written in place would change under it.
+  std::ifstream old_file(path, std::ios::binary);
+
+  VirtualClock clock;
+  std::string error;
+  std::unique_ptr<FilePager> file = FilePager::open(clock, path.string(), {}, &error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(file->pager().memory(), patterned());
+  Link link{file->pager(), clock};
+  release_pin(link);
+  ini_pin(link);
+  Image out = eeprom_of(patterned());
+  out[9] = 0xEE;
+  wr_8bytes(link, out, 0, 8, 8);
+  EXPECT_EQ(bytes_of(path)[9], 0xEE);  // saved as the write cycle began
+
+  reset_5001(link);
+  Images img{};
+  img.warray2.fill(1);
+  wr_array(link, img, 2);
+  release_pin(link);
+  std::vector<uint8_t> expected = bytes_of(patterned());
+  expected[9] = 0xEE;
+  std::fill(expected.begin() + 166, expected.begin() + 204, 1);
+  EXPECT_EQ(bytes_of(path), expected);
+  EXPECT_TRUE(file->save_error().empty());
+
+  const std::vector<uint8_t> old_bytes{std::istreambuf_iterator<char>(old_file),
+                                       std::istreambuf_iterator<char>()};
+  EXPECT_EQ(old_bytes, bytes_of(patterned())) << "renamed over, not written in place";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "no temporary file left behind";
+}
+
+TEST(MemoryPath, FollowsXdgStateHomeElseHome) {
+  const char* saved_state = std::getenv("XDG_STATE_HOME");
+  const char* saved_home = std::getenv("HOME");
+  const std::string state = saved_state ? saved_state : "";
+  const std::string home = saved_home ? saved_home : "";
+
+  setenv("XDG_STATE_HOME", "/var/tmp/st", 1);
+  EXPECT_EQ(default_memory_path(), "/var/tmp/st/k55eedi/pager.bin");
+  setenv("XDG_STATE_HOME", "relative", 1);  // ignored, as the XDG rule says
+  setenv("HOME", "/home/op", 1);
+  EXPECT_EQ(default_memory_path(), "/home/op/.local/state/k55eedi/pager.bin");
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(default_memory_path(), "/home/op/.local/state/k55eedi/pager.bin");
+
+  saved_state ? setenv("XDG_STATE_HOME", state.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+  saved_home ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace k55::pager::test
