@@ -1,0 +1,168 @@
+#include "codec/validate.h"
+
+#include "codec/decode.h"
+#include "codec/encode.h"
+#include "editor/pages.h"
+#include "shell/system.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr int kMaxTotal = 100;
+
+bool folder_inactive(const Image& in, int k) {
+  return in[40 + 2 * k] == 0xFF;
+}
+
+uint8_t folder_length(const Image& in, int k) {
+  return static_cast<uint8_t>(in[41 + 2 * k] - in[40 + 2 * k] + 1);
+}
+
+// Active folders first, then inactive ones: at most one change of state.
+bool folders_in_order(const Image& in) {
+  bool inactive = false;
+  int changes = 0;
+  for (int k = 0; k < 12; ++k) {
+    if (folder_inactive(in, k) != inactive) ++changes;
+    inactive = folder_inactive(in, k);
+  }
+  return changes <= 1;
+}
+
+bool folder_lengths_fit(const Image& in) {
+  int total = 0;
+  for (int k = 0; k < 12; ++k) {
+    if (folder_inactive(in, k)) continue;
+    const uint8_t len = folder_length(in, k);
+    if (len == 0) return false;
+    total += len;
+  }
+  return total <= kMaxTotal;
+}
+
+bool folder_ranges_rise(const Image& in) {
+  for (int k = 0; k < 12; ++k)
+    if (!folder_inactive(in, k) && in[41 + 2 * k] < in[40 + 2 * k]) return false;
+  return true;
+}
+
+// A folder error makes all twelve folders active with one call number each.
+bool check_folders(Image& in) {
+  if (folders_in_order(in) && folder_lengths_fit(in) && folder_ranges_rise(in)) return true;
+  for (int i = 0; i < 12; ++i) {
+    in[40 + 2 * i] = static_cast<uint8_t>(i);
+    in[41 + 2 * i] = static_cast<uint8_t>(i);
+  }
+  return false;
+}
+
+bool check_head(uint8_t& byte, uint8_t value) {
+  switch (byte) {
+    case 0x00:
+    case 0x04:
+    case 0x0A:
+    case 0x0E:
+    case 0x0F:
+      byte = value;
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool set_cells(Cells& cells, int n, uint8_t a, uint8_t b) {
+  if (cells[n] == a && cells[n + 1] == b) return true;
+  cells[n] = a;
+  cells[n + 1] = b;
+  return false;
+}
+
+// recestime follows the baud rate. Cell 7 counts by its low bit, as it
+// does when decoded, so a cell other than 0 or 1 still gets its pairing.
+bool check_baudrate(Cells& r3) {
+  return set_cells(r3, 9, 1, (r3[7] & 1) ? 1 : 0);
+}
+
+bool check_callend(Cells& r3) {
+  if (r3[17] == 0) return true;
+  r3[17] = 0;
+  r3[18] = 0;
+  return false;
+}
+
+bool is_inactive(const Structpbox& folder) {
+  return folder.active == 1;
+}
+
+int length_of(const Structpbox& folder) {
+  return dpda_lcdholdtime(folder.length, 2);
+}
+
+}  // namespace
+
+uint8_t chkdata(Images& img) {
+  Image& in = img.databufin;
+  bool clean = true;
+  if (in[33] < 8 || in[33] > 63) {
+    in[33] = 43;
+    clean = false;
+  }
+  if ((in[39] & 0x03) == 0x03) {
+    in[39] &= 0xFC;
+    clean = false;
+  }
+  clean &= check_folders(in);
+  clean &= check_head(in[112], 0x2B);
+  clean &= check_head(in[113], 0x2D);
+  clean &= check_head(in[114], 0x2A);
+  clean &= check_baudrate(img.rarray3);
+  clean &= check_callend(img.rarray3);
+  return clean ? 1 : 0;
+}
+
+// A submode past the last folder names no folder being edited, so only the
+// total is tested then.
+uint8_t chk_pboxlength(const System& sys) {
+  const Record& rec = sys.rec;
+  const uint8_t edited = sys.ed.submode;
+  if (edited < 12 && length_of(rec.pubbox[edited]) == 0) return 0;
+  int sum = 0;
+  for (int i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
+    sum += length_of(rec.pubbox[i]);
+    if (sum > kMaxTotal) return 0;
+  }
+  return 1;
+}
+
+void correct_pboxlength(System& sys) {
+  const uint8_t mode = sys.ed.mode;
+  const uint8_t submode = sys.ed.submode;
+  Record& rec = sys.rec;
+  if (submode < 12 && length_of(rec.pubbox[submode]) == 0) dadp_pboxlength(rec, 1, submode);
+  int s = 0;
+  for (uint8_t i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
+    const int t = s + length_of(rec.pubbox[i]);
+    if (t <= kMaxTotal) {
+      s = t;
+      continue;
+    }
+    const int r = kMaxTotal - s;
+    if (r != 0) {
+      dadp_pboxlength(rec, static_cast<uint8_t>(r), i);
+      inact_hafterpbox(rec, static_cast<uint8_t>(i + 1));
+    } else {
+      inact_hafterpbox(rec, i);
+    }
+    break;
+  }
+  dispconfig(sys);
+  sys.ed.mode = mode;
+  sys.ed.submode = submode;
+}
+
+void inact_hafterpbox(Record& rec, uint8_t wheremode) {
+  for (int i = wheremode; i < 12; ++i) rec.pubbox[i].active = 1;
+}
+
+}  // namespace k55
