@@ -1,0 +1,764 @@
+#!/usr/bin/env python3
+"""End-to-end tests: the built k55eedi in a real terminal.
+
+Each scenario runs the programme inside its own tmux server (its own socket in
+the scenario's temporary directory, so scenarios run in parallel and never
+touch a user's tmux) on an 80 x 25 window,
+with the virtual pager's memory, HOME and XDG_STATE_HOME in a fresh temporary
+directory. Keys go in as a terminal sends them (tmux send-keys); the screen,
+the cursor and the colours are read back from tmux. Every wait polls the screen
+with a bounded timeout.
+
+    k55e2e.py --binary build/k55eedi --golden tests/e2e/golden SCENARIO
+"""
+
+import argparse
+import os
+import re
+import secrets
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+POLL = 0.03  # seconds between two looks at the screen
+WAIT = 8.0  # seconds before a wait gives up
+COLS, ROWS = 80, 25
+
+# The PC's text colours as a terminal shows them (ANSI foreground, 0 to 15).
+GREEN, CYAN, LIGHT_GREY, YELLOW, LIGHT_RED = 2, 6, 7, 11, 9
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+# ---------------------------------------------------------------- the terminal
+
+
+class Terminal:
+    """One programme run on its own tmux server."""
+
+    def __init__(self, env, args=(), size=(COLS, ROWS), extra_env=None):
+        self.env = env
+        run_dir = env.fresh_dir("run")
+        self.socket = os.path.join(run_dir, "tmux.sock")
+        self.rc_file = os.path.join(run_dir, "rc")
+        self.tty_file = os.path.join(run_dir, "tty")
+        self.err_file = os.path.join(run_dir, "stderr")
+        conf = os.path.join(run_dir, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g status off\n")
+            f.write("set -g default-terminal %s\n" % env.term)
+            f.write("set -g remain-on-exit on\n")
+        process_env = env.process_env(extra_env)
+        command = [env.wrapper, env.work, run_dir, env.binary] + list(args)
+        self._tmux(
+            ["-f", conf, "new-session", "-d", "-s", "t", "-x", str(size[0]), "-y", str(size[1])]
+            + command
+            + [";", "set", "-g", "window-size", "manual"],
+            env=process_env,
+        )
+
+    def _tmux(self, args, env=None):
+        result = subprocess.run(
+            ["tmux", "-u", "-S", self.socket] + args,
+            env=env if env is not None else self.env.tmux_env,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+            timeout=10,
+        )
+        if result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(args[:3]), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        subprocess.run(
+            ["tmux", "-u", "-S", self.socket, "kill-server"],
+            env=self.env.tmux_env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            timeout=10,
+        )
+
+    # keys
+    def keys(self, *names):
+        """Key names as tmux knows them: F1, Escape, Up, NPage, Space, Enter, y ..."""
+        self._tmux(["send-keys", "-t", "t"] + list(names))
+
+    def text(self, literal):
+        self._tmux(["send-keys", "-t", "t", "-l", literal])
+
+    def resize(self, cols, rows):
+        self._tmux(["resize-window", "-t", "t", "-x", str(cols), "-y", str(rows)])
+
+    # reading back
+    def lines(self):
+        out = self._tmux(["capture-pane", "-p", "-t", "t"])
+        rows = out.split("\n")[:ROWS]
+        return [r.rstrip() for r in rows] + [""] * (ROWS - len(rows))
+
+    def row(self, row):
+        """Row counted from 1, as the programme counts them."""
+        return self.lines()[row - 1]
+
+    def cursor(self):
+        """(column, row) counted from 1."""
+        x, y = self._tmux(["display", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"]).split()
+        return int(x) + 1, int(y) + 1
+
+    def pane(self, fmt):
+        return self._tmux(["display", "-p", "-t", "t", fmt]).strip()
+
+    def colours(self):
+        """Per row, the list of (character, foreground) cells."""
+        out = self._tmux(["capture-pane", "-p", "-e", "-t", "t"])
+        return [parse_sgr_line(r) for r in out.split("\n")[:ROWS]]
+
+    def fg_at(self, col, row, length):
+        cells = self.colours()[row - 1]
+        return {fg for _, fg in cells[col - 1 : col - 1 + length]}
+
+    def dump(self):
+        try:
+            shown = "\n".join("%2d|%s" % (i + 1, r) for i, r in enumerate(self.lines()))
+            return "screen:\n%s\ncursor %s" % (shown, self.cursor())
+        except Failure as e:
+            return "screen unavailable: %s" % e
+
+    # waiting
+    def wait(self, pred, what, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                if pred():
+                    return
+            except Failure:
+                pass
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s\n%s" % (what, self.dump()))
+            time.sleep(POLL)
+
+    def wait_text(self, row, text, col=None, timeout=WAIT):
+        """Waits until row shows text (at col, when given)."""
+
+        def shown():
+            line = self.row(row)
+            return line[col - 1 : col - 1 + len(text)] == text if col else text in line
+
+        self.wait(shown, "%r on row %d" % (text, row), timeout)
+
+    def wait_screen(self, expected, what, timeout=WAIT):
+        try:
+            self.wait(lambda: self.lines() == expected, what, timeout)
+        except Failure:
+            raise Failure("%s differs:\n%s" % (what, screen_diff(expected, self.lines())))
+
+    def wait_cursor(self, col, row, timeout=WAIT):
+        self.wait(lambda: self.cursor() == (col, row), "cursor at column %d, row %d" % (col, row), timeout)
+
+    def wait_exit(self, timeout=WAIT):
+        """Waits for the programme to end; returns its exit status."""
+        self.wait(lambda: os.path.exists(self.rc_file), "the programme to end", timeout)
+        with open(self.rc_file) as f:
+            return int(f.read().strip())
+
+    def stderr(self):
+        with open(self.err_file, errors="replace") as f:
+            return f.read()
+
+    def check_restored(self):
+        """After the end: terminal modes as before, main screen back, cursor shown."""
+        with open(self.tty_file) as f:
+            check(f.read().strip() == "same", "terminal modes not restored after the end")
+        check(self.pane("#{alternate_on}") == "0", "still on the alternate screen after the end")
+        check(self.pane("#{cursor_flag}") == "1", "cursor left hidden after the end")
+
+
+def parse_sgr_line(line):
+    """Cells of one capture-pane -e row: (character, foreground 0-15 or None for default)."""
+    cells, fg, bold, i = [], None, False, 0
+    while i < len(line):
+        m = re.match(r"\x1b\[([0-9;:]*)m", line[i:])
+        if m:
+            fg, bold = apply_sgr(m.group(1), fg, bold)
+            i += m.end()
+            continue
+        m = re.match(r"\x1b[^a-zA-Z]*[a-zA-Z]", line[i:])
+        if m:
+            i += m.end()
+            continue
+        shown = fg
+        if fg is not None and fg < 8 and bold:
+            shown = fg + 8
+        cells.append((line[i], shown))
+        i += 1
+    return cells
+
+
+def apply_sgr(params, fg, bold):
+    codes = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
+    k = 0
+    while k < len(codes):
+        c = codes[k]
+        if c == 0:
+            fg, bold = None, False
+        elif c == 1:
+            bold = True
+        elif c == 22:
+            bold = False
+        elif 30 <= c <= 37:
+            fg = c - 30
+        elif 90 <= c <= 97:
+            fg = c - 90 + 8
+        elif c == 39:
+            fg = None
+        elif c in (38, 48) and k + 1 < len(codes):
+            if codes[k + 1] == 5 and k + 2 < len(codes):
+                if c == 38:
+                    fg = codes[k + 2]
+                k += 2
+            elif codes[k + 1] == 2:
+                k += 4
+        k += 1
+    return fg, bold
+
+
+def screen_diff(expected, actual):
+    out = []
+    for i in range(ROWS):
+        e = expected[i] if i < len(expected) else ""
+        a = actual[i] if i < len(actual) else ""
+        if e != a:
+            out.append("row %2d expected |%s|\n       shown    |%s|" % (i + 1, e, a))
+    return "\n".join(out)
+
+
+# ---------------------------------------------------------------- environment
+
+
+WRAPPER = """#!/bin/sh
+# Runs the programme in the pane; notes its exit status and whether the
+# terminal modes came back as they were.
+cd "$1" || exit 99
+run="$2"
+shift 2
+before=$(stty -g)
+"$@" 2>"$run/stderr"
+rc=$?
+after=$(stty -g)
+if [ "$before" = "$after" ]; then echo same >"$run/tty"; else echo changed >"$run/tty"; fi
+echo "$rc" >"$run/rc.new" && mv "$run/rc.new" "$run/rc"
+printf '[ended]'
+exec sleep 600
+"""
+
+
+class Env:
+    """The temporary world of one scenario."""
+
+    def __init__(self, binary, golden):
+        self.binary = os.path.abspath(binary)
+        self.golden_dir = golden
+        # The programme folds typed letters to capitals, so the directory in
+        # which files are saved has an upper-case name.
+        base = tempfile.gettempdir()
+        while True:
+            self.root = os.path.join(base, "K55E2E_%d_%s" % (os.getpid(), secrets.token_hex(4).upper()))
+            try:
+                os.mkdir(self.root, 0o700)
+                break
+            except FileExistsError:
+                continue
+        self.work = os.path.join(self.root, "WORK")
+        self.home = os.path.join(self.root, "home")
+        self.state = os.path.join(self.root, "state")
+        for d in (self.work, self.home, self.state):
+            os.mkdir(d)
+        self.pager = os.path.join(self.root, "pager.bin")
+        self.wrapper = os.path.join(self.root, "run.sh")
+        with open(self.wrapper, "w") as f:
+            f.write(WRAPPER)
+        os.chmod(self.wrapper, 0o755)
+        self.term = "tmux-256color" if terminfo_exists("tmux-256color") else "xterm-256color"
+        self.tmux_env = {k: v for k, v in os.environ.items() if not k.startswith(("K55EEDI_", "TMUX", "LC_"))}
+        self.tmux_env["LANG"] = "C.UTF-8"
+        self.runs = 0
+        self.terminals = []
+
+    def fresh_dir(self, stem):
+        self.runs += 1
+        d = os.path.join(self.root, "%s%d" % (stem, self.runs))
+        os.mkdir(d)
+        return d
+
+    def process_env(self, extra):
+        e = dict(self.tmux_env)
+        e.update(HOME=self.home, XDG_STATE_HOME=self.state, K55EEDI_PAGER=self.pager, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        e.update(extra or {})
+        return e
+
+    def start(self, args=(), size=(COLS, ROWS), extra_env=None):
+        t = Terminal(self, args, size, extra_env)
+        self.terminals.append(t)
+        return t
+
+    def golden(self, name):
+        with open(os.path.join(self.golden_dir, name), encoding="utf-8") as f:
+            rows = [r.rstrip() for r in f.read().split("\n")[:ROWS]]
+        return rows + [""] * (ROWS - len(rows))
+
+    def close(self, keep):
+        for t in self.terminals:
+            t.close()
+        if not keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def terminfo_exists(name):
+    try:
+        found = subprocess.run(["infocmp", name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except OSError:
+        return False
+    return found.returncode == 0
+
+
+def put(screen, col, row, text):
+    """A copy of screen with text written from (col, row)."""
+    out = list(screen)
+    line = out[row - 1].ljust(COLS)
+    out[row - 1] = (line[: col - 1] + text + line[col - 1 + len(text) :]).rstrip()
+    return out
+
+
+def checksum_ok(image):
+    return image[127] == (~sum(image[:127])) & 0xFF
+
+
+# ---------------------------------------------------------------- scenarios
+
+BAR_ROW = 24  # the configuration programmer's message line
+BAR = " [SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT"
+LEGEND_5001 = "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
+
+
+def message(t, text):
+    """Waits for the message line (columns 2 to 78) to show exactly text."""
+    t.wait(lambda: t.row(BAR_ROW)[1:78].rstrip() == text.rstrip(), "message %r" % text)
+
+
+def quit_programme(t):
+    t.keys("Escape")
+    message(t, " Exit? (Y/N)")
+    t.keys("y")
+    check(t.wait_exit() == 0, "exit status after Esc, y")
+    t.check_restored()
+
+
+def check_colours(t, table):
+    """Rows of (what, column, row, length, allowed foregrounds)."""
+    for what, col, row, length, allowed in table:
+        got = t.fg_at(col, row, length)
+        check(got and got <= allowed, "%s: colours %s, expected %s" % (what, got, allowed))
+
+
+def scenario_screens(env):
+    """Both pages of the configuration programmer, cell for cell, with colours."""
+    t = env.start()
+    page1 = env.golden("page1.txt")
+    t.wait_screen(page1, "page 1 at start")
+    t.wait_cursor(17, 5)
+    grey = {LIGHT_GREY, None}  # the terminal's default foreground may stand for it
+    check_colours(
+        t,
+        [
+            ("PgDn in the title", 8, 2, 4, {LIGHT_RED}),
+            ("the rest of the title", 12, 2, 66, grey),
+            ("frame", 1, 1, 79, grey),
+            ("key name [F1]", 15, 24, 4, {LIGHT_RED}),
+            ("meaning WR PAGER", 20, 24, 8, grey),
+            ("label PN", 3, 5, 13, grey),
+            ("pager number", 17, 5, 7, {CYAN}),
+            ("message type", 17, 6, 7, {GREEN}),
+            ("folder title", 17, 14, 8, {CYAN}),
+            ("folder active", 17, 16, 6, {GREEN}),
+        ],
+    )
+    t.keys("NPage")
+    t.wait_screen(env.golden("page2.txt"), "page 2")
+    t.wait_cursor(23, 4)
+    check_colours(
+        t,
+        [
+            ("PgUp in the title", 8, 2, 4, {LIGHT_RED}),
+            ("hello message", 23, 4, 28, {CYAN}),
+            ("baud rate", 60, 12, 4, {GREEN}),
+            ("channel frequency", 60, 16, 8, {CYAN}),
+        ],
+    )
+    t.keys("PPage")
+    t.wait_screen(page1, "page 1 after PgUp")
+    quit_programme(t)
+
+
+def edit_session(t):
+    """Edits both pages; returns the two pages as they must look afterwards."""
+    # Page 1: pager number 1 (in range, same frame as address 2), message type
+    # of address 2, title of folder 1.
+    t.text("2004800")
+    t.wait_cursor(33, 5)
+    t.keys("Down", "Space")
+    t.wait_text(6, "PRIVATE", col=33)
+    t.keys("Down", "Down", "Down", "Down", "Down", "Down")
+    t.wait_cursor(26, 14)
+    t.text("0123abcd")
+    t.wait_cursor(35, 14)
+    page1 = put(put(put(t.env.golden("page1.txt"), 17, 5, "2004800"), 33, 6, "PRIVATE"), 26, 14, "0123ABCD")
+    t.wait_screen(page1, "page 1 after editing")
+    # Page 2: hello message, tone A, LCD hold time, alert time, baud rate, channel frequency.
+    t.keys("NPage")
+    t.wait_cursor(23, 4)
+    t.text("0123456789abcdef0123456789ab")
+    t.wait_text(4, "0123456789ABCDEF0123456789AB", col=23)
+    t.keys("Down")
+    t.text("1234")
+    t.keys("Down", "Down", "Down")
+    t.text("123")
+    t.keys("Down", "Space")
+    t.wait_text(9, "32", col=23)
+    t.keys("Right", "Down", "Down", "Down", "Space")
+    t.wait_text(12, "512 ", col=60)
+    t.keys("Down", "Down", "Down", "Down")
+    t.wait_cursor(60, 16)
+    t.text("152.6500")
+    page2 = t.env.golden("page2.txt")
+    for col, row, text in [
+        (23, 4, "0123456789ABCDEF0123456789AB"),
+        (23, 5, "1234"),
+        (23, 8, "123"),
+        (23, 9, "32"),
+        (60, 12, "512 "),
+        (60, 16, "152.6500"),
+    ]:
+        page2 = put(page2, col, row, text)
+    t.wait_screen(page2, "page 2 after editing")
+    return page1, page2
+
+
+def scenario_session(env):
+    """Edit both pages, write with F1, quit; start again and read back with F2."""
+    t = env.start()
+    t.wait_screen(env.golden("page1.txt"), "page 1 at start")
+    page1, page2 = edit_session(t)
+    t.keys("F1")
+    message(t, " Verifying...ok!")
+    t.keys("Space")
+    message(t, BAR)
+    t.wait_screen(page2, "page 2 after the write")
+    check(os.path.getsize(env.pager) == 242, "the pager's memory file is not 242 bytes")
+    quit_programme(t)
+
+    t = env.start()
+    t.wait_screen(env.golden("page1.txt"), "page 1 at the second start")
+    t.keys("F2")
+    t.wait_screen(page1, "page 1 read back from the pager")
+    t.wait_cursor(17, 5)
+    t.keys("NPage")
+    t.wait_screen(page2, "page 2 read back from the pager")
+    quit_programme(t)
+
+
+def scenario_files(env):
+    """Save with F3 and load with F4, overwrite question, errors, damaged file."""
+    t = env.start()
+    t.wait_screen(env.golden("page1.txt"), "page 1 at start")
+    page1, page2 = edit_session(t)
+    os.mkdir(os.path.join(env.work, "CFG"))
+    saved = os.path.join(env.work, "CFG", "SAVED.K55")
+
+    def save(name):
+        t.keys("F3")
+        message(t, " Save config. to file.  Filename: ")
+        t.wait_cursor(36, 24)
+        t.text(name)
+        t.wait_text(BAR_ROW, name.upper(), col=36)
+        got = t.fg_at(36, BAR_ROW, len(name))
+        check(got == {YELLOW}, "typed file name in colours %s, not yellow" % got)
+        t.keys("Enter")
+
+    def load(name):
+        t.keys("F4")
+        message(t, " Load file to config.   Filename: ")
+        t.text(name)
+        t.keys("Enter")
+
+    save("NODIR/SAVED.K55")
+    message(t, " Saving to file... write file error!")
+    t.keys("Space")
+    message(t, BAR)
+    save("CFG/saved.k55")  # typed in lower case, stored under the folded name
+    message(t, " Saving to file... ok!")
+    t.keys("Space")
+    message(t, BAR)
+    with open(saved, "rb") as f:
+        content = f.read()
+    check(len(content) == 242, "saved file holds %d bytes, not 242" % len(content))
+    check(checksum_ok(content[:128]), "saved image fails its checksum")
+    check(all(b in (0, 1) for b in content[128:]), "saved array cells not 0 or 1")
+
+    save("CFG/SAVED.K55")
+    message(t, " File exist! Overwrite? (Y/N)")
+    os.utime(saved, (0, 0))
+    t.keys("n")
+    message(t, BAR)
+    check(os.stat(saved).st_mtime == 0, "file touched although overwrite was refused")
+    save("CFG/SAVED.K55")
+    message(t, " File exist! Overwrite? (Y/N)")
+    t.keys("y")
+    message(t, " Saving to file... ok!")
+    t.keys("Space")
+    message(t, BAR)
+    with open(saved, "rb") as f:
+        check(f.read() == content, "overwritten file differs from the first save")
+
+    # The same configuration written to the pager lands there byte for byte.
+    t.keys("F1")
+    message(t, " Verifying...ok!")
+    t.keys("Space")
+    message(t, BAR)
+    with open(env.pager, "rb") as f:
+        check(f.read() == content, "the pager's memory differs from the saved file")
+    quit_programme(t)
+
+    damaged = os.path.join(env.work, "DAMAGED.K55")
+    with open(damaged, "wb") as f:
+        f.write(content[:4] + bytes([content[4] ^ 0x01]) + content[5:])
+
+    t = env.start()
+    t.wait_screen(env.golden("page1.txt"), "page 1 at the second start")
+    load("MISSING.K55")
+    message(t, " Loading file... load file error!")
+    t.keys("Space")
+    message(t, BAR)
+    load("DAMAGED.K55")
+    message(t, " Checksum error! Continue? (Y/N)")
+    t.keys("n")
+    message(t, BAR)
+    t.wait_screen(env.golden("page1.txt"), "page 1 after refusing a damaged file")
+    load("CFG/SAVED.K55")
+    t.wait_screen(page1, "page 1 loaded from the file")
+    t.keys("NPage")
+    t.wait_screen(page2, "page 2 loaded from the file")
+    quit_programme(t)
+
+
+def scenario_p5001(env):
+    """The PCF5001 programmer: start screen, bit editing, write, read back."""
+    t = env.start(["5001"])
+    blank = env.golden("p5001.txt")
+    t.wait_screen(blank, "the PCF5001 programmer's screen")
+    t.wait_cursor(25, 11)
+    t.text("1101")
+    t.keys("Down", "Space", "Down", "Left", "Left", "Left", "Left", "Left")
+    t.text("1")
+    t.wait_cursor(25, 13)  # bit 37 set, then wrapped to bit 0 of the same array
+    edited = put(put(put(blank, 25, 11, "1101"), 29, 12, "1"), 62, 13, "1")
+    t.wait_screen(edited, "the edited cells")
+    t.keys("F1")
+    t.wait_text(15, "Verifying...ok!", col=16)
+    t.keys("Right")  # swallowed: brings back the legend only
+    t.wait_text(15, LEGEND_5001 + " " * 8, col=16)
+    t.wait_cursor(25, 13)
+    t.keys("Escape")
+    t.wait_text(15, "Exit? (Y/N)" + " " * 10, col=16)
+    t.keys("y")
+    check(t.wait_exit() == 0, "exit status of the PCF5001 programmer")
+    t.check_restored()
+
+    t = env.start(["5001"])
+    t.wait_screen(blank, "the PCF5001 programmer at the second start")
+    t.keys("F2")
+    t.wait_screen(put(edited, 16, 15, "Read from PCF5001...ok!".ljust(len(LEGEND_5001))), "cells read back")
+    t.wait_cursor(25, 11)
+    t.keys("Space")
+    t.wait_screen(edited, "legend after the read")
+    t.keys("Escape")
+    t.wait_text(15, "Exit? (Y/N)", col=16)
+    t.keys("Y")
+    check(t.wait_exit() == 0, "exit status of the PCF5001 programmer")
+
+
+def scenario_lone_esc(env):
+    """A lone Esc is taken as Esc within a fraction of a second."""
+    t = env.start()
+    t.wait_screen(env.golden("page1.txt"), "page 1 at start")
+    t.keys("Right")
+    t.wait_cursor(33, 5)
+    began = time.monotonic()
+    t.keys("Escape")
+    message(t, " Exit? (Y/N)")
+    took = time.monotonic() - began
+    check(took < 0.5, "a lone Esc took %.0f ms to be answered" % (took * 1000))
+    t.keys("n")
+    message(t, BAR)
+    t.wait_cursor(33, 5)
+    t.keys("Escape")
+    message(t, " Exit? (Y/N)")
+    t.keys("Y")
+    check(t.wait_exit() == 0, "exit status after Esc, Y")
+    t.check_restored()
+
+
+def scenario_resize(env):
+    """Too small a terminal gets a notice naming both sizes and takes no keys;
+    once it is large enough the whole screen is back."""
+
+    def notice(cols, rows):
+        shown = " ".join(t.lines())
+        return re.search(r"80\D{1,5}25", shown) and re.search(r"%d\D{1,5}%d" % (cols, rows), shown)
+
+    t = env.start(size=(COLS, ROWS - 1))
+    t.wait(lambda: notice(COLS, ROWS - 1), "a notice naming 80 x 25 and 80 x 24")
+    t.resize(COLS, ROWS)
+    page1 = env.golden("page1.txt")
+    t.wait_screen(page1, "page 1 after the terminal grew")
+    t.wait_cursor(17, 5)
+    t.text("2")
+    t.wait_cursor(18, 5)
+    t.resize(COLS - 1, ROWS)
+    t.wait(lambda: notice(COLS - 1, ROWS), "a notice naming 80 x 25 and 79 x 25")
+    t.text("9")  # not taken while the notice shows
+    time.sleep(0.2)  # lets the key arrive before the resize does
+    t.resize(COLS, ROWS)
+    t.wait_screen(page1, "page 1 after the terminal grew again")
+    t.wait_cursor(18, 5)
+    t.text("1")
+    t.wait_screen(put(page1, 17, 5, "21"), "page 1 with the digits typed at full size")
+    quit_programme(t)
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def scenario_signals(env):
+    """Ctrl+C is an ordinary key; SIGTERM ends the programme with 128 + 15 and
+    the terminal given back."""
+    t = env.start()
+    page1 = env.golden("page1.txt")
+    t.wait_screen(page1, "page 1 at start")
+    t.keys("C-c", "Right")
+    t.wait_cursor(33, 5)
+    check(not os.path.exists(t.rc_file), "Ctrl+C ended the programme")
+    children = children_of(int(t.pane("#{pane_pid}")))
+    check(len(children) == 1, "expected the programme as the wrapper's one child: %s" % children)
+    os.kill(children[0], signal.SIGTERM)
+    check(t.wait_exit() == 128 + signal.SIGTERM, "exit status after SIGTERM")
+    t.check_restored()
+
+
+def scenario_faults(env):
+    """A pager without power ends the programme at the next key; a wrong bit fails the verify."""
+    for args, start, key, row, col, text in [
+        ([], "page1.txt", "F1", BAR_ROW, 2, " No power supply error!"),
+        ([], "page1.txt", "F2", BAR_ROW, 2, " No power supply error!"),
+        (["5001"], "p5001.txt", "F1", 15, 16, "No power supply error!"),
+    ]:
+        t = env.start(args, extra_env={"K55EEDI_PAGER_FAULT": "nopower"})
+        t.wait_screen(env.golden(start), "the start screen %s" % start)
+        t.keys(key)
+        t.wait_text(row, text + " " * 4, col=col)
+        t.keys("Down")
+        check(t.wait_exit() == 0, "exit status after the no-power message (%s %s)" % (args, key))
+        t.check_restored()
+
+    t = env.start(extra_env={"K55EEDI_PAGER_FAULT": "flip"})
+    t.wait_screen(env.golden("page1.txt"), "page 1 at start")
+    t.keys("F1")
+    message(t, " Verifying...fail!")
+    t.keys("Space")
+    message(t, BAR)
+    quit_programme(t)
+
+
+def scenario_setup_errors(env):
+    """A link that cannot be set up ends the programme with status 1 and a message."""
+    for extra, named in [
+        ({"K55EEDI_PORT": "/dev/parport-none"}, "/dev/parport-none"),
+        ({"K55EEDI_PAGER_FAULT": "nopowr"}, "nopowr"),
+    ]:
+        t = env.start(extra_env=extra)
+        check(t.wait_exit() == 1, "exit status with %s" % extra)
+        check(named in t.stderr(), "standard error does not name %r: %r" % (named, t.stderr()))
+        t.check_restored()
+    result = subprocess.run(
+        [env.binary], stdin=subprocess.DEVNULL, capture_output=True, env=env.process_env(None), timeout=10
+    )
+    check(result.returncode == 1, "exit status %d without a terminal" % result.returncode)
+    check(b"terminal" in result.stderr, "no word of the terminal on standard error: %r" % result.stderr)
+
+
+SCENARIOS = {
+    "screens": scenario_screens,
+    "session": scenario_session,
+    "files": scenario_files,
+    "p5001": scenario_p5001,
+    "lone_esc": scenario_lone_esc,
+    "resize": scenario_resize,
+    "signals": scenario_signals,
+    "faults": scenario_faults,
+    "setup_errors": scenario_setup_errors,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--golden", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    opts = parser.parse_args()
+    if shutil.which("tmux") is None:
+        print("e2e: tmux is not installed (Debian package tmux); these tests need it", file=sys.stderr)
+        return 1
+    if not os.access(opts.binary, os.X_OK):
+        print("e2e: no programme at %s" % opts.binary, file=sys.stderr)
+        return 1
+    env = Env(opts.binary, opts.golden)
+    ok = False
+    try:
+        SCENARIOS[opts.scenario](env)
+        ok = True
+    except Failure as e:
+        print("FAIL %s: %s" % (opts.scenario, e), file=sys.stderr)
+    except Exception:
+        traceback.print_exc()
+    finally:
+        env.close(keep=opts.keep or not ok)
+    if not ok:
+        print("e2e: files kept in %s" % env.root, file=sys.stderr)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
