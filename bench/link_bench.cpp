@@ -1,0 +1,146 @@
+// The link on real time: a whole write with its verification and a whole
+// read against the virtual pager, measured against the time the protocol
+// itself asks for (the sum of its delay counts).
+#include <cstdio>
+#include <ctime>
+
+#include "codec/images.h"
+#include "link/at24c01.h"
+#include "link/lines.h"
+#include "link/pcf5001.h"
+#include "link/real_clock.h"
+#include "pager/virtual_pager.h"
+
+namespace {
+
+using namespace k55;
+
+uint64_t clock_ns(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Counts what the protocol asks for and how each delay came out.
+class CountingClock : public Clock {
+ public:
+  explicit CountingClock(Clock& inner) : inner_(inner) {}
+  void delay(uint32_t counts) override {
+    const uint64_t t0 = inner_.now_ns();
+    inner_.delay(counts);
+    const uint64_t took = inner_.now_ns() - t0;
+    const uint64_t asked = counts_to_ns(counts);
+    counts_ += counts;
+    ++delays_;
+    if (took < asked) {
+      ++short_delays_;
+      return;
+    }
+    const uint64_t over = took - asked;
+    if (over > worst_overshoot_ns_) {
+      worst_overshoot_ns_ = over;
+      worst_counts_ = counts;
+    }
+    for (int i = 0; i < kBands; ++i) {
+      if (over > kBandNs[i]) ++over_band_[i];
+    }
+  }
+  static constexpr int kBands = 3;
+  static constexpr uint64_t kBandNs[kBands] = {10'000, 100'000, 1'000'000};
+  void print_bands() const {
+    std::printf(
+        "delays %llu; overshoot above 10 us: %llu, above 100 us: %llu, above 1 ms: %llu; "
+        "worst in a delay of %u counts\n",
+        static_cast<unsigned long long>(delays_), static_cast<unsigned long long>(over_band_[0]),
+        static_cast<unsigned long long>(over_band_[1]),
+        static_cast<unsigned long long>(over_band_[2]), worst_counts_);
+  }
+  uint64_t now_ns() const override { return inner_.now_ns(); }
+
+  uint64_t counts() const { return counts_; }
+  uint64_t worst_overshoot_ns() const { return worst_overshoot_ns_; }
+  uint64_t short_delays() const { return short_delays_; }
+  void restart() { counts_ = 0; }
+
+ private:
+  Clock& inner_;
+  uint64_t counts_ = 0;
+  uint64_t worst_overshoot_ns_ = 0;
+  uint64_t short_delays_ = 0;
+  uint64_t delays_ = 0;
+  uint32_t worst_counts_ = 0;
+  uint64_t over_band_[kBands] = {};
+};
+
+struct Run {
+  double wall_s;
+  double cpu_s;
+  double minimum_s;
+  double ratio() const { return wall_s / minimum_s; }
+};
+
+template <typename Sequence>
+Run measure(CountingClock& clock, Sequence sequence) {
+  clock.restart();
+  const uint64_t wall0 = clock_ns(CLOCK_MONOTONIC);
+  const uint64_t cpu0 = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
+  sequence();
+  const uint64_t wall = clock_ns(CLOCK_MONOTONIC) - wall0;
+  const uint64_t cpu = clock_ns(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+  return {wall / 1e9, cpu / 1e9, static_cast<double>(clock.counts()) / kTimerHz};
+}
+
+void report(const char* name, const Run& run) {
+  std::printf("%-13s wall %.4f s, protocol minimum %.4f s, ratio %.4f, cpu %.3f s (%.2f per s)\n",
+              name, run.wall_s, run.minimum_s, run.ratio(), run.cpu_s, run.cpu_s / run.wall_s);
+}
+
+}  // namespace
+
+int main() {
+  RealClock real;
+  CountingClock clock(real);
+  pager::VirtualPager pager(clock, pager::as_shipped());
+  Link link{pager, clock};
+
+  Images img{};
+  for (int i = 0; i < 128; ++i) img.databufout[i] = static_cast<uint8_t>(i * 29 + 3);
+  for (Cells* cells : {&img.warray1, &img.warray2, &img.warray3}) {
+    for (int i = 0; i < 38; ++i) (*cells)[i] = static_cast<uint8_t>((i * 7 + 1) % 3 == 0);
+  }
+
+  const Run write = measure(clock, [&] {
+    reset_5001(link);
+    ini_pin(link);
+    wr_page(link, img.databufout, 0);
+    for (uint16_t a = 1; a <= 3; ++a) wr_array(link, img, a);
+    rd_page(link, img.databufin, 0);
+    for (uint16_t a = 1; a <= 3; ++a) rd_array(link, img, a);
+    release_pin(link);
+  });
+  const bool verified =
+      verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
+      cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
+
+  Images back{};
+  const Run read = measure(clock, [&] {
+    reset_5001(link);
+    ini_pin(link);
+    rd_page(link, back.databufin, 0);
+    for (uint16_t a = 1; a <= 3; ++a) rd_array(link, back, a);
+    release_pin(link);
+  });
+
+  report("write+verify", write);
+  report("read", read);
+  clock.print_bands();
+  std::printf("verification %s, read back %s, pager timing violations %u\n",
+              verified ? "ok" : "FAILED", back.databufin == img.databufout ? "ok" : "FAILED",
+              pager.timing_violations());
+  std::printf(
+      "write+verify ratio %.3f, read ratio %.3f, worst overshoot %.1f us, short delays %llu, "
+      "cpu %.2f\n",
+      write.ratio(), read.ratio(), clock.worst_overshoot_ns() / 1e3,
+      static_cast<unsigned long long>(clock.short_delays()), write.cpu_s / write.wall_s);
+  return verified ? 0 : 1;
+}

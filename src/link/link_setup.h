@@ -1,0 +1,52 @@
+// The link the environment chooses, with every part it is made of:
+//   K55EEDI_PORT        unset or "sim": the virtual pager; a path such as
+//                       /dev/parport0: that real port, on real time
+//   K55EEDI_PAGER       the virtual pager's memory file
+//                       (default $XDG_STATE_HOME/k55eedi/pager.bin, else
+//                       ~/.local/state/k55eedi/pager.bin)
+//   K55EEDI_PAGER_FAULT faults of the virtual pager, comma-separated
+//   K55EEDI_CLOCK       "real": the virtual pager keeps real time
+//   K55EEDI_TRACE       FILE.vcd: every line change, for a logic analyzer
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/clock.h"
+#include "link/link.h"
+#include "link/ppdev_port.h"
+#include "link/vcd_trace.h"
+#include "pager/memory_file.h"
+#include "pager/virtual_pager.h"
+
+namespace k55 {
+
+struct LinkSetup {
+  // A memory file the virtual pager could not save is told on standard
+  // error; by then the terminal is given back.
+  ~LinkSetup();
+  // Declared so that each part outlives the parts that use it.
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<VcdTrace> trace;
+  std::unique_ptr<pager::FilePager> pager_file;  // when the link is virtual
+  std::unique_ptr<PpdevPort> device;             // when the link is a real port
+  std::unique_ptr<TracePort> traced;             // the real port, traced
+  std::string description;                       // what the link is, for the operator
+  Link link();
+  pager::VirtualPager* pager() { return pager_file ? &pager_file->pager() : nullptr; }
+};
+
+// Looks a variable up; nullptr when it is not set.
+using Environment = std::function<const char*(const char*)>;
+
+// nullptr, with a message for standard error, when the link cannot be made.
+std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error);
+// The same, from the process environment.
+std::unique_ptr<LinkSetup> open_link(std::string* error);
+
+// Where the virtual pager keeps its memory when K55EEDI_PAGER is not set;
+// empty when neither XDG_STATE_HOME nor HOME is set.
+std::string default_pager_file(const Environment& env);
+
+}  // namespace k55

@@ -1,0 +1,156 @@
+#include "link/pcf5001.h"
+
+#include <stdexcept>
+
+#include "link/lines.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr uint32_t kSetup = 49;     // data set-up, frame start, turnaround, P16 pulse
+constexpr uint32_t kHalfBit = 78;   // clock high, clock low
+constexpr uint32_t kPulse = 11931;  // MHz-enable pulse, one step of the reset wait
+constexpr int kResetSteps = 100;
+
+constexpr uint8_t kRead = 1;
+constexpr uint8_t kWrite = 0;
+
+// The cells a read of array `arrayno` fills.
+Cells& read_side(Images& img, uint16_t arrayno) {
+  switch (arrayno) {
+    case 1:
+      return img.rarray1;
+    case 2:
+      return img.rarray2;
+    case 3:
+      return img.rarray3;
+  }
+  throw std::out_of_range("no PCF5001 array with that number");
+}
+
+// The cells a write of array `arrayno` sends.
+const Cells& write_side(const Images& img, uint16_t arrayno) {
+  switch (arrayno) {
+    case 1:
+      return img.warray1;
+    case 2:
+      return img.warray2;
+    case 3:
+      return img.warray3;
+  }
+  throw std::out_of_range("no PCF5001 array with that number");
+}
+
+// Direction bit, then the array number high bit first: 1 = 01, 2 = 10, 3 = 11.
+void frame_head(Link& link, uint8_t direction, uint16_t arrayno) {
+  frame_start(link);
+  write_1bit(link, direction);
+  write_1bit(link, arrayno != 1 ? 1 : 0);
+  write_1bit(link, arrayno != 2 ? 1 : 0);
+}
+
+// The 10 ms programming pulse. Clock low on entry and exit.
+void mhz_pulse(Link& link) {
+  clr_write_data(link);
+  set_mhz_enable(link);
+  link.clock.delay(kPulse);
+  clr_mhz_enable(link);
+}
+
+}  // namespace
+
+// --- reset ----------------------------------------------------------------
+
+// Every line to its rest level, a pulse on P16, then about 1 s for the decoder.
+void reset_5001(Link& link) {
+  clr_mhz_enable(link);
+  set_data_enable(link);
+  clr_write_data(link);
+  clr_clock(link);
+  clr_p09(link);
+  set_p16(link);
+  link.clock.delay(kSetup);
+  set_p09(link);
+  clr_p16(link);
+  set_write_data(link);
+  for (int i = 0; i < kResetSteps; ++i) link.clock.delay(kPulse);
+}
+
+// --- bits -----------------------------------------------------------------
+
+// Only the value 1 is sent as 1. Clock low on entry and exit.
+void write_1bit(Link& link, uint8_t bitdata) {
+  if (bitdata == 1) {
+    set_write_data(link);
+  } else {
+    clr_write_data(link);
+  }
+  link.clock.delay(kSetup);
+  set_clock(link);
+  link.clock.delay(kHalfBit);
+  clr_clock(link);
+  link.clock.delay(kHalfBit);
+}
+
+// Sampled while the clock is low. Clock low on entry and exit; data enable
+// low on exit. Returns the sampled bit.
+uint8_t rd_1bit(Link& link) {
+  link.clock.delay(kHalfBit);
+  const uint8_t bit = read_data(link);
+  set_clock(link);
+  link.clock.delay(kHalfBit);
+  clr_clock(link);
+  return bit;
+}
+
+// Lines at rest on entry; clock low, write data low on exit.
+void frame_start(Link& link) {
+  set_clock(link);
+  clr_write_data(link);
+  link.clock.delay(kSetup);
+  clr_clock(link);
+}
+
+// --- frames ---------------------------------------------------------------
+
+// Lines at rest on entry and exit.
+void rd_array(Link& link, Images& img, uint16_t arrayno) {
+  Cells& cells = read_side(img, arrayno);
+  frame_head(link, kRead, arrayno);
+  set_clock(link);
+  link.clock.delay(kSetup);
+  clr_data_enable(link);
+  clr_clock(link);
+  for (uint8_t& cell : cells) cell = rd_1bit(link);
+  set_data_enable(link);
+  for (int i = 0; i < 3; ++i) write_1bit(link, 1);
+}
+
+// Lines at rest on entry and exit; data enable stays high.
+void wr_array(Link& link, const Images& img, uint16_t arrayno) {
+  const Cells& cells = write_side(img, arrayno);
+  frame_head(link, kWrite, arrayno);
+  mhz_pulse(link);
+  write_1bit(link, 0);
+  for (uint8_t cell : cells) write_1bit(link, cell);
+  mhz_pulse(link);
+  write_1bit(link, 0);
+  write_1bit(link, 1);
+  write_1bit(link, 1);
+}
+
+// --- arrays in memory -----------------------------------------------------
+
+void mov38(Cells& destination, const Cells& source) {
+  for (size_t i = 0; i < destination.size(); ++i) destination[i] = source[i];
+}
+
+uint8_t cmp38(const Cells& startadr1, const Cells& startadr2) {
+  for (size_t i = 0; i < startadr1.size(); ++i) {
+    if (startadr1[i] != startadr2[i]) return 0;
+  }
+  return 1;
+}
+
+}  // namespace k55

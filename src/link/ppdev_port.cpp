@@ -1,0 +1,173 @@
+#include "link/ppdev_port.h"
+
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "link/cable.h"
+
+namespace k55 {
+
+namespace {
+
+struct RestLevel {
+  Line line;
+  bool level;
+};
+
+// The levels release_pin and reset_5001 leave behind.
+constexpr RestLevel kRest[] = {
+    {Line::reset, true},       {Line::scl, true},         {Line::sda, true},
+    {Line::clock, false},      {Line::data_enable, true}, {Line::write_data, true},
+    {Line::mhz_enable, false}, {Line::p09, true},         {Line::p16, false},
+};
+
+constexpr uint8_t rest_bits(Reg reg) {
+  uint8_t bits = 0;
+  for (const RestLevel& r : kRest) {
+    if (cable_line(r.line).reg == reg && r.level) bits |= cable_line(r.line).mask;
+  }
+  return bits;
+}
+
+constexpr uint8_t driven_bits(Reg reg) {
+  uint8_t bits = 0;
+  for (const RestLevel& r : kRest) {
+    if (cable_line(r.line).reg == reg) bits |= cable_line(r.line).mask;
+  }
+  return bits;
+}
+
+// The descriptor of the claimed port, the one thing a signal handler may
+// reach; -1 while no port is claimed. Whoever takes it out rests the lines.
+std::atomic<int> g_claimed_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Only ioctl and close: safe inside a signal handler. Nothing is left to do
+// if one fails, so the results are not looked at.
+void rest_and_release(int fd) {
+  unsigned char data = rest_bits(Reg::data);
+  ioctl(fd, PPWDATA, &data);
+  ppdev_frob_struct control{driven_bits(Reg::control), rest_bits(Reg::control)};
+  ioctl(fd, PPFCONTROL, &control);
+  ioctl(fd, PPRELEASE);
+  close(fd);
+}
+
+}  // namespace
+
+std::string port_open_message(const std::string& path, OpenStep step, int err) {
+  const std::string head = path + ": ";
+  if (step == OpenStep::open) {
+    switch (err) {
+      case ENOENT:
+      case ENODEV:
+      case ENXIO:
+        return head +
+               "no such device (are the parport_pc and ppdev modules loaded? "
+               "sudo modprobe -a parport_pc ppdev)";
+      case EACCES:
+      case EPERM:
+        return head + "no permission (join group lp: sudo adduser $USER lp, then log in again)";
+    }
+  }
+  if (step == OpenStep::lock && (err == EWOULDBLOCK || err == EAGAIN)) {
+    return head + "port in use (another k55eedi has it)";
+  }
+  if (step == OpenStep::exclusive && err == ENOTTY) {
+    return head + "not a parallel port device (use /dev/parportN)";
+  }
+  if ((step == OpenStep::exclusive || step == OpenStep::claim) && (err == EBUSY || err == ENXIO)) {
+    return head + "another driver holds the port (e.g. the printer driver lp: sudo modprobe -r lp)";
+  }
+  static constexpr const char* kDoing[] = {"cannot open", "cannot lock", "cannot claim exclusively",
+                                           "cannot claim", "cannot set the data lines to output"};
+  return head + kDoing[static_cast<int>(step)] + " (" + std::strerror(err) + ")";
+}
+
+std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    *error = port_open_message(path, OpenStep::open, errno);
+    return nullptr;
+  }
+  // Locked first, so a second programme is told at once instead of waiting in the claim.
+  OpenStep step = OpenStep::lock;
+  bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (ok) {
+    step = OpenStep::exclusive;
+    ok = ioctl(fd, PPEXCL) == 0;
+  }
+  if (ok) {
+    step = OpenStep::claim;
+    ok = ioctl(fd, PPCLAIM) == 0;
+  }
+  int forward = 0;
+  if (ok) {
+    step = OpenStep::direction;
+    ok = ioctl(fd, PPDATADIR, &forward) == 0;
+  }
+  if (!ok) {
+    const int err = errno;
+    if (step == OpenStep::direction) ioctl(fd, PPRELEASE);
+    close(fd);
+    *error = port_open_message(path, step, err);
+    return nullptr;
+  }
+  g_claimed_fd.store(fd);
+  return std::unique_ptr<PpdevPort>(new PpdevPort(fd, path));
+}
+
+PpdevPort::PpdevPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+PpdevPort::~PpdevPort() {
+  int expected = fd_;
+  if (g_claimed_fd.compare_exchange_strong(expected, -1)) rest_and_release(fd_);
+}
+
+void PpdevPort::fail(const char* what) const {
+  throw PortError(path_ + ": " + what + " failed (" + std::strerror(errno) + ")");
+}
+
+uint8_t PpdevPort::read_data() {
+  unsigned char value = 0;
+  if (ioctl(fd_, PPRDATA, &value) < 0) fail("reading the data register");
+  return value;
+}
+
+void PpdevPort::write_data(uint8_t value) {
+  unsigned char v = value;
+  if (ioctl(fd_, PPWDATA, &v) < 0) fail("writing the data register");
+}
+
+uint8_t PpdevPort::read_status() {
+  unsigned char value = 0;
+  if (ioctl(fd_, PPRSTATUS, &value) < 0) fail("reading the status register");
+  return value;
+}
+
+uint8_t PpdevPort::read_control() {
+  unsigned char value = 0;
+  if (ioctl(fd_, PPRCONTROL, &value) < 0) fail("reading the control register");
+  return value;
+}
+
+void PpdevPort::write_control(uint8_t value) {
+  unsigned char v = value;
+  if (ioctl(fd_, PPWCONTROL, &v) < 0) fail("writing the control register");
+}
+
+void link_emergency_rest() {
+  const int fd = g_claimed_fd.exchange(-1);
+  if (fd >= 0) rest_and_release(fd);
+}
+
+}  // namespace k55

@@ -1,0 +1,44 @@
+// A real parallel port through Linux ppdev (/dev/parportN): claimed
+// exclusively while the object lives, its lines put at rest and the port
+// released when it goes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/port.h"
+
+namespace k55 {
+
+// The steps of taking a port, each with its own way of failing.
+enum class OpenStep { open, lock, exclusive, claim, direction };
+
+// What to tell the operator when `step` failed with `err` on `path`.
+std::string port_open_message(const std::string& path, OpenStep step, int err);
+
+class PpdevPort : public Port {
+ public:
+  // nullptr, with the reason in *error, when the port cannot be taken.
+  static std::unique_ptr<PpdevPort> open(const std::string& path, std::string* error);
+  ~PpdevPort() override;
+  PpdevPort(const PpdevPort&) = delete;
+  PpdevPort& operator=(const PpdevPort&) = delete;
+
+  uint8_t read_data() override;
+  void write_data(uint8_t value) override;
+  uint8_t read_status() override;
+  uint8_t read_control() override;
+  void write_control(uint8_t value) override;
+
+ private:
+  PpdevPort(int fd, std::string path);
+  [[noreturn]] void fail(const char* what) const;
+  int fd_;
+  std::string path_;
+};
+
+// Puts the lines of the claimed port at rest and releases it. Async-signal-
+// safe: a SIGTERM or SIGHUP handler calls it before the programme dies.
+void link_emergency_rest();
+
+}  // namespace k55

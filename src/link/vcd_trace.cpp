@@ -1,0 +1,147 @@
+#include "link/vcd_trace.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <utility>
+
+namespace k55 {
+
+namespace {
+
+constexpr uint64_t kFlushNs = 100'000'000;
+
+// One letter each: plain codes that no reader takes for a keyword or a time.
+char wire_id(int index) {
+  return static_cast<char>('a' + index);
+}
+
+bool level_in(Line line, uint8_t value) {
+  const LineDef& def = cable_line(line);
+  switch (line) {
+    case Line::sda:
+      return (value & kStatusSdaIn) != 0;
+    case Line::read_data:
+      return (value & def.mask) == 0;  // the port presents pin 11 inverted
+    default:
+      return (value & def.mask) != 0;
+  }
+}
+
+// The register a line's level is learnt from; SDA out on the data register
+// is not the bus level, so sda is learnt from the status.
+Reg source_of(Line line) {
+  return line == Line::sda ? Reg::status : cable_line(line).reg;
+}
+
+}  // namespace
+
+LineLevels levels_from_registers(uint8_t data, uint8_t status, uint8_t control) {
+  const uint8_t values[] = {data, status, control};
+  LineLevels levels{};
+  for (const LineDef& def : kCable) {
+    levels[static_cast<int>(def.line)] =
+        level_in(def.line, values[static_cast<int>(source_of(def.line))]);
+  }
+  return levels;
+}
+
+// --- the file -------------------------------------------------------------
+
+std::unique_ptr<VcdTrace> VcdTrace::open(const std::string& path, const LineLevels& initial,
+                                         std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    *error = path + ": cannot write the trace (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  return std::unique_ptr<VcdTrace>(new VcdTrace(file, path, initial));
+}
+
+VcdTrace::VcdTrace(std::FILE* file, std::string path, const LineLevels& initial)
+    : file_(file), path_(std::move(path)), levels_(initial) {
+  std::fputs("$version k55eedi $end\n$timescale 1 ns $end\n$scope module pager $end\n", file_);
+  for (int i = 0; i < kLineCount; ++i) {
+    std::fprintf(file_, "$var wire 1 %c %s $end\n", wire_id(i), kCable[i].name);
+  }
+  std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_);
+  for (int i = 0; i < kLineCount; ++i) std::fprintf(file_, "%d%c\n", levels_[i], wire_id(i));
+  std::fputs("$end\n", file_);
+  std::fflush(file_);
+}
+
+// By now the terminal is given back, so a trace that did not reach the disk
+// can still be told.
+VcdTrace::~VcdTrace() {
+  const bool failed = std::ferror(file_) != 0;
+  if (std::fclose(file_) != 0 || failed) {
+    std::fprintf(stderr, "k55eedi: %s: the trace is incomplete\n", path_.c_str());
+  }
+}
+
+void VcdTrace::line_changed(Line line, bool level, uint64_t t_ns) {
+  const int i = static_cast<int>(line);
+  if (levels_[i] == level) return;
+  levels_[i] = level;
+  if (t_ns > last_ns_) {
+    last_ns_ = t_ns;
+    // A signal ends the programme without closing the file: lose little.
+    if (last_ns_ - flushed_ns_ >= kFlushNs) {
+      std::fflush(file_);
+      flushed_ns_ = last_ns_;
+    }
+    std::fprintf(file_, "#%" PRIu64 "\n", last_ns_);
+  }
+  std::fprintf(file_, "%d%c\n", level, wire_id(i));
+}
+
+// --- the port decorator ---------------------------------------------------
+
+TracePort::TracePort(Port& inner, const Clock& clock, LineObserver& observer)
+    : inner_(inner),
+      clock_(clock),
+      observer_(observer),
+      data_(inner.read_data()),
+      levels_(levels_from_registers(data_, inner.read_status(), inner.read_control())) {}
+
+void TracePort::report(Reg reg, uint8_t value) {
+  const uint64_t t = clock_.now_ns();
+  for (const LineDef& def : kCable) {
+    if (source_of(def.line) != reg) continue;
+    const bool level = level_in(def.line, value);
+    bool& known = levels_[static_cast<int>(def.line)];
+    if (known == level) continue;
+    known = level;
+    observer_.line_changed(def.line, level, t);
+  }
+}
+
+uint8_t TracePort::read_data() {
+  return inner_.read_data();
+}
+
+void TracePort::write_data(uint8_t value) {
+  inner_.write_data(value);
+  report(Reg::data, value);
+  const bool sda_moved = ((data_ ^ value) & cable_line(Line::sda).mask) != 0;
+  data_ = value;
+  // The bus level follows SDA out unless the EEPROM holds it low: ask the status.
+  if (sda_moved) read_status();
+}
+
+uint8_t TracePort::read_status() {
+  const uint8_t value = inner_.read_status();
+  report(Reg::status, value);
+  return value;
+}
+
+uint8_t TracePort::read_control() {
+  return inner_.read_control();
+}
+
+void TracePort::write_control(uint8_t value) {
+  inner_.write_control(value);
+  report(Reg::control, value);
+}
+
+}  // namespace k55

@@ -1,0 +1,135 @@
+#include "link/link_setup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "link/at24c01.h"
+#include "link/real_clock.h"
+
+namespace k55 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LinkSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("k55link-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    vars["XDG_STATE_HOME"] = (dir / "state").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::unique_ptr<LinkSetup> open(std::string* error) {
+    return open_link(
+        [this](const char* name) -> const char* {
+          auto it = vars.find(name);
+          return it == vars.end() ? nullptr : it->second.c_str();
+        },
+        error);
+  }
+
+  fs::path dir;
+  std::map<std::string, std::string> vars;
+};
+
+TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
+  std::string error;
+  auto setup = open(&error);
+  ASSERT_TRUE(setup) << error;
+  const std::string memory = (dir / "state/k55eedi/pager.bin").string();
+  EXPECT_EQ(setup->description, "virtual pager, memory " + memory);
+  ASSERT_NE(setup->pager(), nullptr);
+  EXPECT_NE(dynamic_cast<VirtualClock*>(setup->clock.get()), nullptr);
+  EXPECT_EQ(&setup->link().port, setup->pager());
+  vars["K55EEDI_PORT"] = "sim";
+  EXPECT_TRUE(open(&error)) << error;
+}
+
+TEST_F(LinkSetupTest, MemoryFileFallsBackToHome) {
+  vars["XDG_STATE_HOME"] = "relative/state";  // ignored: not absolute
+  vars["HOME"] = dir.string();
+  EXPECT_EQ(default_pager_file([this](const char* name) -> const char* {
+              auto it = vars.find(name);
+              return it == vars.end() ? nullptr : it->second.c_str();
+            }),
+            (dir / ".local/state/k55eedi/pager.bin").string());
+}
+
+// A pager starts as shipped, keeps what it was written, and the next run finds it.
+TEST_F(LinkSetupTest, MemoryFileKeepsThePagerAcrossRuns) {
+  const fs::path file = dir / "pager.bin";
+  vars["K55EEDI_PAGER"] = file.string();
+  Image written{};
+  for (int i = 0; i < 128; ++i) written[i] = static_cast<uint8_t>(i ^ 0x5A);
+  {
+    std::string error;
+    auto setup = open(&error);
+    ASSERT_TRUE(setup) << error;
+    EXPECT_EQ(setup->pager()->memory(), pager::as_shipped());
+    Link link = setup->link();
+    ini_pin(link);
+    wr_page(link, written, 0);
+    release_pin(link);
+  }
+  ASSERT_EQ(fs::file_size(file), static_cast<uintmax_t>(kConfigBytes));
+  std::string error;
+  auto setup = open(&error);
+  ASSERT_TRUE(setup) << error;
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), setup->pager()->memory().begin()));
+}
+
+TEST_F(LinkSetupTest, RealTimeAndTraceAreChosen) {
+  vars["K55EEDI_CLOCK"] = "real";
+  vars["K55EEDI_TRACE"] = (dir / "t.vcd").string();
+  vars["K55EEDI_PAGER_FAULT"] = "flip";
+  std::string error;
+  auto setup = open(&error);
+  ASSERT_TRUE(setup) << error;
+  EXPECT_NE(dynamic_cast<RealClock*>(setup->clock.get()), nullptr);
+  EXPECT_TRUE(setup->trace);
+  EXPECT_NE(setup->description.find(", real time"), std::string::npos);
+  EXPECT_NE(setup->description.find(", faults flip"), std::string::npos);
+  EXPECT_NE(setup->description.find(", trace " + vars["K55EEDI_TRACE"]), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "t.vcd"));
+}
+
+TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"K55EEDI_PORT", "lpt1", "K55EEDI_PORT=lpt1: not a port"},
+      {"K55EEDI_PORT", "/dev/parport-none-here", "/dev/parport-none-here: no such device"},
+      {"K55EEDI_CLOCK", "fast", "K55EEDI_CLOCK=fast: unknown clock"},
+      {"K55EEDI_PAGER_FAULT", "smoke", "K55EEDI_PAGER_FAULT: "},
+      {"K55EEDI_TRACE", "/nonexistent-dir/t.vcd", "/nonexistent-dir/t.vcd: cannot write"},
+  };
+  const auto base = vars;
+  for (const Case& c : cases) {
+    vars = base;
+    vars[c.name] = c.value;
+    std::string error;
+    EXPECT_FALSE(open(&error)) << c.name;
+    EXPECT_EQ(error.find(c.says), 0u) << error;
+  }
+}
+
+TEST_F(LinkSetupTest, MemoryFileOfTheWrongSizeIsRefused) {
+  const fs::path file = dir / "short.bin";
+  std::ofstream(file, std::ios::binary) << "too short";
+  vars["K55EEDI_PAGER"] = file.string();
+  std::string error;
+  EXPECT_FALSE(open(&error));
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace k55

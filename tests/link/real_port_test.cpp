@@ -1,0 +1,103 @@
+// What can be tried of the real port and the real clock without hardware.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "link/ppdev_port.h"
+#include "link/real_clock.h"
+
+namespace k55 {
+namespace {
+
+uint64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ull + ts.tv_nsec;
+}
+
+// Spun, slept and mixed waits alike: never shorter than the count.
+TEST(RealClock, NeverReturnsSooner) {
+  RealClock clock;
+  for (uint32_t counts : {0u, 1u, 49u, 78u, 1193u, 11931u}) {
+    for (int i = 0; i < 5; ++i) {
+      const uint64_t t0 = monotonic_ns();
+      const uint64_t n0 = clock.now_ns();
+      clock.delay(counts);
+      EXPECT_GE(monotonic_ns() - t0, counts_to_ns(counts)) << counts;
+      EXPECT_GE(clock.now_ns() - n0, counts_to_ns(counts)) << counts;
+    }
+  }
+}
+
+std::string open_error(const std::string& path) {
+  std::string error;
+  auto port = PpdevPort::open(path, &error);
+  EXPECT_FALSE(port) << path;
+  return error;
+}
+
+std::string temp_file() {
+  const std::string path = ::testing::TempDir() + "not-a-port-" + std::to_string(getpid());
+  close(::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600));
+  return path;
+}
+
+TEST(PpdevPort, MissingDeviceIsNamed) {
+  const std::string error = open_error("/dev/parport-none-here");
+  EXPECT_EQ(error.find("/dev/parport-none-here: no such device"), 0u) << error;
+  EXPECT_NE(error.find("ppdev"), std::string::npos) << error;
+}
+
+TEST(PpdevPort, FileThatIsNoPortIsNamed) {
+  const std::string path = temp_file();
+  const std::string error = open_error(path);
+  EXPECT_EQ(error, path + ": not a parallel port device (use /dev/parportN)");
+  std::remove(path.c_str());
+}
+
+// A second programme on the same port is told at once instead of waiting.
+TEST(PpdevPort, LockedPortIsInUse) {
+  const std::string path = temp_file();
+  const int holder = ::open(path.c_str(), O_RDWR);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(open_error(path), path + ": port in use (another k55eedi has it)");
+  close(holder);
+  std::remove(path.c_str());
+}
+
+// The failures no test machine can provoke, by their error numbers.
+TEST(PpdevPort, MessagesSayWhatIsWrong) {
+  struct Case {
+    OpenStep step;
+    int err;
+    const char* says;
+  };
+  const Case cases[] = {
+      {OpenStep::open, ENOENT, "no such device"},
+      {OpenStep::open, ENODEV, "no such device"},
+      {OpenStep::open, ENXIO, "no such device"},
+      {OpenStep::open, EACCES, "no permission (join group lp"},
+      {OpenStep::open, EPERM, "no permission (join group lp"},
+      {OpenStep::lock, EWOULDBLOCK, "port in use"},
+      {OpenStep::exclusive, EBUSY, "another driver holds the port"},
+      {OpenStep::claim, EBUSY, "another driver holds the port"},
+      {OpenStep::claim, ENXIO, "another driver holds the port"},
+      {OpenStep::open, EIO, "cannot open ("},
+      {OpenStep::direction, EIO, "cannot set the data lines to output ("},
+  };
+  for (const Case& c : cases) {
+    const std::string message = port_open_message("/dev/parport0", c.step, c.err);
+    EXPECT_EQ(message.find(std::string("/dev/parport0: ") + c.says), 0u) << message;
+  }
+}
+
+TEST(PpdevPort, EmergencyRestWithoutAPortDoesNothing) {
+  link_emergency_rest();
+}
+
+}  // namespace
+}  // namespace k55

@@ -1,0 +1,197 @@
+#include "link/vcd_trace.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "link/at24c01.h"
+#include "link/lines.h"
+#include "link/pcf5001.h"
+#include "pager/virtual_pager.h"
+#include "wire.h"
+
+namespace k55 {
+namespace {
+
+std::string temp_path(const char* name) {
+  return ::testing::TempDir() + name + std::to_string(getpid()) + ".vcd";
+}
+
+// A VCD file read back the way an analyzer reads it: wires from the header,
+// then every value with the time it holds from.
+struct Vcd {
+  std::string timescale;
+  std::vector<std::string> scopes;
+  std::map<std::string, std::string> wires;  // id -> name
+  std::map<std::string, bool> initial;       // name -> level in $dumpvars
+  std::map<std::string, bool> final_levels;  // name -> last level
+  std::vector<uint64_t> times;
+  std::map<std::string, int> changes;  // name -> changes after time 0
+  bool malformed = false;
+};
+
+Vcd parse(const std::string& path) {
+  Vcd vcd;
+  std::ifstream in(path);
+  std::string line;
+  bool definitions = true, dumpvars = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (definitions) {
+      if (first == "$timescale") {
+        std::string rest;
+        std::getline(words, rest);
+        vcd.timescale = rest;
+      } else if (first == "$scope") {
+        vcd.scopes.push_back(line);
+      } else if (first == "$var") {
+        std::string type, width, id, name, end;
+        words >> type >> width >> id >> name >> end;
+        if (type != "wire" || width != "1" || end != "$end") vcd.malformed = true;
+        vcd.wires[id] = name;
+      } else if (first == "$enddefinitions") {
+        definitions = false;
+      }
+      continue;
+    }
+    if (first == "$dumpvars") {
+      dumpvars = true;
+    } else if (first == "$end") {
+      dumpvars = false;
+    } else if (first[0] == '#') {
+      vcd.times.push_back(std::stoull(first.substr(1)));
+    } else if ((first[0] == '0' || first[0] == '1') && vcd.wires.count(first.substr(1))) {
+      const std::string& name = vcd.wires[first.substr(1)];
+      const bool level = first[0] == '1';
+      if (dumpvars) {
+        vcd.initial[name] = level;
+      } else {
+        ++vcd.changes[name];
+      }
+      vcd.final_levels[name] = level;
+    } else {
+      vcd.malformed = true;
+    }
+  }
+  return vcd;
+}
+
+const char* const kWireNames[] = {"reset",      "scl", "sda", "clock", "data_enable", "write_data",
+                                  "mhz_enable", "p09", "p16", "power", "read_data"};
+
+// A whole write and read of the virtual pager, traced: a header analyzers
+// take, a value for every wire at time 0, times that only go forward, and
+// the lines at rest where the transfer left them.
+TEST(VcdTrace, TracesAWholeTransferOfTheVirtualPager) {
+  const std::string path = temp_path("pager");
+  {
+    VirtualClock clock;
+    pager::VirtualPager pager(clock, pager::as_shipped());
+    std::string error;
+    auto trace = VcdTrace::open(
+        path, levels_from_registers(pager.read_data(), pager.read_status(), pager.read_control()),
+        &error);
+    ASSERT_TRUE(trace) << error;
+    pager.set_observer(trace.get());
+    Link link{pager, clock};
+    Images img{};
+    reset_5001(link);
+    ini_pin(link);
+    wr_page(link, img.databufout, 0);
+    wr_array(link, img, 1);
+    rd_page(link, img.databufin, 0);
+    rd_array(link, img, 1);
+    release_pin(link);
+    pager.set_observer(nullptr);
+  }
+  const Vcd vcd = parse(path);
+  EXPECT_FALSE(vcd.malformed);
+  EXPECT_EQ(vcd.timescale, " 1 ns $end");
+  EXPECT_EQ(vcd.scopes, std::vector<std::string>{"$scope module pager $end"});
+  ASSERT_EQ(vcd.wires.size(), 11u);
+  for (const char* name : kWireNames) {
+    EXPECT_EQ(vcd.initial.count(name), 1u) << name;
+  }
+  ASSERT_FALSE(vcd.times.empty());
+  EXPECT_EQ(vcd.times.front(), 0u);
+  for (size_t i = 1; i < vcd.times.size(); ++i) ASSERT_GT(vcd.times[i], vcd.times[i - 1]);
+  // The sequence above runs more than 1.5 s.
+  EXPECT_GT(vcd.times.back(), 1'500'000'000u);
+  for (const char* name :
+       {"reset", "scl", "sda", "clock", "data_enable", "write_data", "mhz_enable", "p09", "p16"}) {
+    EXPECT_GT(vcd.changes.count(name), 0u) << name;
+  }
+  const std::map<std::string, bool> rest = {
+      {"reset", true},       {"scl", true},        {"sda", true},         {"clock", false},
+      {"data_enable", true}, {"write_data", true}, {"mhz_enable", false}, {"p09", true},
+      {"p16", false},        {"power", true}};
+  for (const auto& [name, level] : rest) EXPECT_EQ(vcd.final_levels.at(name), level) << name;
+  std::remove(path.c_str());
+}
+
+// Late reports are written at the last time; changes at one time share one
+// time line; a report of the level a wire already has is no change.
+TEST(VcdTrace, TimesNeverGoBackwards) {
+  const std::string path = temp_path("order");
+  {
+    std::string error;
+    auto trace = VcdTrace::open(path, LineLevels{}, &error);
+    ASSERT_TRUE(trace) << error;
+    trace->line_changed(Line::scl, true, 100);
+    trace->line_changed(Line::sda, true, 100);
+    trace->line_changed(Line::scl, false, 50);
+    trace->line_changed(Line::scl, false, 300);
+    trace->line_changed(Line::clock, true, 200);
+  }
+  const Vcd vcd = parse(path);
+  EXPECT_FALSE(vcd.malformed);
+  EXPECT_EQ(vcd.times, (std::vector<uint64_t>{0, 100, 200}));
+  EXPECT_EQ(vcd.changes.at("scl"), 2);
+  EXPECT_EQ(vcd.changes.at("sda"), 1);
+  EXPECT_EQ(vcd.final_levels.at("clock"), true);
+  std::remove(path.c_str());
+}
+
+TEST(VcdTrace, UnwritableFileIsAnError) {
+  std::string error;
+  EXPECT_FALSE(VcdTrace::open("/nonexistent-dir/x.vcd", LineLevels{}, &error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.vcd"), std::string::npos);
+}
+
+struct Recorder : LineObserver {
+  void line_changed(Line line, bool level, uint64_t t_ns) override {
+    seen.push_back(std::string(cable_line(line).name) + "=" + (level ? "1" : "0") + "@" +
+                   std::to_string(t_ns));
+  }
+  std::vector<std::string> seen;
+};
+
+// On the real port the driven lines show as they are written and the inputs
+// as the status is read; sda is the bus level, so a move of SDA out is
+// followed by a look at the status.
+TEST(VcdTrace, TracePortReportsWhatThePortShows) {
+  test::Wire w;
+  w.data = 0xB7;         // lines at rest: SDA released
+  uint8_t extra = 0x20;  // powered
+  w.status = [&] { return static_cast<uint8_t>(((w.data & 0x04) ? 0x40 : 0x00) | extra); };
+  Recorder rec;
+  TracePort port(w.link.port, w.link.clock, rec);
+  Link link{port, w.link.clock};
+  clr_sda(link);
+  set_clock(link);
+  extra = 0x80;  // power gone, pin 11 low (the port shows it inverted)
+  power_detect(link);
+  set_p16(link);
+  EXPECT_EQ(rec.seen, (std::vector<std::string>{"sda=0@0", "clock=1@41067", "power=0@41067",
+                                                "read_data=0@41067", "p16=1@41067"}));
+  EXPECT_EQ(w.data, 0xBB);  // writes reach the port unchanged
+  EXPECT_EQ(w.control, 0x04);
+}
+
+}  // namespace
+}  // namespace k55
