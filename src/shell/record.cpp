@@ -1,6 +1,8 @@
 #include "shell/record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace k55 {
 
@@ -26,10 +28,12 @@ const char* const text_chidecode[2] = {"[ROW,COLUMN]", "[COLUMN,ROW]"};
 
 namespace {
 
+// Copies a default into a text field of exactly its width, with its zero.
 template <size_t N>
-void set_text(char (&field)[N], const char* value) {
-  std::strncpy(field, value, N - 1);
-  field[N - 1] = '\0';
+void set_text(char (&field)[N], std::string_view value) {
+  size_t n = std::min(value.size(), N - 1);
+  std::memcpy(field, value.data(), n);
+  field[n] = '\0';
 }
 
 }  // namespace
