@@ -123,8 +123,10 @@ void rd_page(Link& link, Image& databufin, uint8_t eepage) {
   for (size_t i = 0; i < last; ++i) {
     databufin[i] = rd_8bits(link);
     ack_out(link);
+    count_byte(link);
   }
   databufin[last] = rd_8bits(link);
+  count_byte(link);
   // No acknowledge: a ninth clock with SDA still released.
   set_scl(link);
   clr_scl(link);
@@ -141,6 +143,7 @@ void wr_8bytes(Link& link, const Image& databufout, uint8_t eepage, uint8_t eewa
   for (int i = 0; i < kPageBytes; ++i) {
     wr_8bits(link, databufout[bufcnt + i]);
     ack_in(link);
+    count_byte(link);
   }
   e2stop(link);
   delayusingrtc(link, 0x2E, 0x9B);

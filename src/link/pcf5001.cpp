@@ -122,7 +122,10 @@ void rd_array(Link& link, Images& img, uint16_t arrayno) {
   link.clock.delay(kSetup);
   clr_data_enable(link);
   clr_clock(link);
-  for (uint8_t& cell : cells) cell = rd_1bit(link);
+  for (uint8_t& cell : cells) {
+    cell = rd_1bit(link);
+    count_cell(link);
+  }
   set_data_enable(link);
   for (int i = 0; i < 3; ++i) write_1bit(link, 1);
 }
@@ -133,7 +136,10 @@ void wr_array(Link& link, const Images& img, uint16_t arrayno) {
   frame_head(link, kWrite, arrayno);
   mhz_pulse(link);
   write_1bit(link, 0);
-  for (uint8_t cell : cells) write_1bit(link, cell);
+  for (uint8_t cell : cells) {
+    write_1bit(link, cell);
+    count_cell(link);
+  }
   mhz_pulse(link);
   write_1bit(link, 0);
   write_1bit(link, 1);

@@ -11,6 +11,19 @@
 
 namespace k55 {
 
+// Told of what the commands move over the cable, for the operator's status
+// line and the backups of what was read. Nothing here changes what a command does.
+class CommandObserver {
+ public:
+  virtual ~CommandObserver() = default;
+  // A transfer of this many EEPROM bytes and array cells begins.
+  virtual void transfer_begin(int bytes, int cells) = 0;
+  // A write has been read back: the read side beside the write side.
+  virtual void write_verified(const Images& img) = 0;
+  // An image and the three arrays have just been read from the pager.
+  virtual void pager_read(const Images& img) = 0;
+};
+
 struct System {
   System(Console& console, Link link) : con(console), link(link) {}
   Record rec{};
@@ -18,6 +31,7 @@ struct System {
   Images img{};
   Console& con;
   Link link;
+  CommandObserver* observer = nullptr;
   Screen& screen() { return con.screen(); }
 };
 
