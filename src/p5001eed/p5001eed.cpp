@@ -78,6 +78,7 @@ void read_arrays(System& sys) {
 
 void read_from_pager(System& sys) {
   dispcommsg5001(sys, 3);
+  if (sys.observer) sys.observer->transfer_begin(0, 3 * 38);
   sys.con.present();
   reset_5001(sys.link);
   read_arrays(sys);
@@ -88,6 +89,7 @@ void read_from_pager(System& sys) {
 void write_to_pager(System& sys) {
   Images& img = sys.img;
   dispcommsg5001(sys, 4);
+  if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * 38);
   sys.con.present();
   mov38(img.warray1, img.rarray1);
   mov38(img.warray2, img.rarray2);
@@ -100,9 +102,9 @@ void write_to_pager(System& sys) {
   read_arrays(sys);
   bool same = cmp38(img.rarray1, img.warray1) == 1 && cmp38(img.rarray2, img.warray2) == 1 &&
               cmp38(img.rarray3, img.warray3) == 1;
+  if (sys.observer) sys.observer->write_verified(img);
+  // The cursor stays behind the result until the next key brings the legend back.
   result(sys, same ? "ok!" : "fail!");
-  // Unlike a read, a write leaves the cursor on the cell it was on.
-  locate5001(sys);
 }
 
 // Both transfers start only on a powered pager; otherwise the next key ends the mode.

@@ -74,8 +74,12 @@ TEST(P5001Transfer, WriteStoresTheCellsAndAFreshReadShowsThem) {
   EXPECT_EQ(stored(writer.pager.memory(), 2), kPattern3);
   EXPECT_EQ(digits(writer.sys.img.warray1), kPattern1);
   EXPECT_EQ(digits(writer.sys.img.rarray3), kPattern3);
-  // No redraw, and the cursor keeps its cell.
+  // No redraw; the cursor waits behind the result, and the next key brings it
+  // back to the cell it was on.
   EXPECT_EQ(shown(writer, 0), kPattern1);
+  EXPECT_EQ(writer.cursor_col(), 31);
+  EXPECT_EQ(writer.cursor_row(), 15);
+  writer.keys5001({key::Up});
   EXPECT_EQ(writer.sys.ed.xmode, 0);
   EXPECT_EQ(writer.sys.ed.ymode, 2);
   EXPECT_EQ(writer.cursor_col(), 25);
@@ -119,11 +123,11 @@ TEST(P5001Transfer, FailedWriteKeepsTheReadBackCellsBehindTheEditedScreen) {
   EXPECT_EQ(digits(r.sys.img.rarray2), "0001" + std::string(34, '0'));
   EXPECT_EQ(shown(r, 0), "1" + std::string(37, '0'));
   EXPECT_EQ(shown(r, 1), kZeros);
-  EXPECT_EQ(r.cursor_col(), 26);
-  EXPECT_EQ(r.cursor_row(), 11);
   // The next key only brings back the legend; the screen still shows the edits.
   r.keys5001({key::Space});
   EXPECT_EQ(r.text(15, 16, 66), kLegend);
+  EXPECT_EQ(r.cursor_col(), 26);
+  EXPECT_EQ(r.cursor_row(), 11);
   EXPECT_EQ(shown(r, 0), "1" + std::string(37, '0'));
   EXPECT_EQ(r.sys.ed.work, 0);
 }
@@ -156,7 +160,7 @@ TEST(P5001Transfer, KeyAfterAResultOnlyBringsBackTheLegend) {
     Rig r;
     r.start5001();
     r.keys5001({key::Right, key::Right, command});
-    int col = r.cursor_col();
+    int col = command == key::F1 ? 27 : 25;  // a read puts the cursor on bit 0
     r.keys5001({key::Right});
     EXPECT_EQ(r.text(15, 2, 78), std::string(14, ' ') + kLegend + std::string(12, ' '));
     EXPECT_EQ(r.cursor_col(), col);
