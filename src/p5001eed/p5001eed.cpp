@@ -148,6 +148,8 @@ void p5001eedi_key(System& sys, uint16_t word) {
 }
 
 void p5001eedi_end(System& sys) {
+  // The cleared screen shows while the reset takes its second.
+  sys.con.present();
   reset_5001(sys.link);
 }
 

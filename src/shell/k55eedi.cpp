@@ -45,6 +45,8 @@ void k55eedi_key(System& sys, uint16_t word) {
 }
 
 void k55eedi_end(System& sys) {
+  // The cleared screen shows while the lines are reset, which takes a second.
+  sys.con.present();
   reset_5001(sys.link);
   color(sys.con, 2);
 }
