@@ -130,6 +130,7 @@ void comwrite(System& sys) {
     refuse(sys, code);
     return;
   }
+  if (sys.observer) sys.observer->transfer_begin(2 * 128, 2 * 3 * 38);
   reset_5001(link);
   ini_pin(link);
   wr_page(link, img.databufout, 0);
@@ -138,6 +139,7 @@ void comwrite(System& sys) {
   keep_read_side(img);
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+  if (sys.observer) sys.observer->write_verified(img);
   color(sys.con, 2);
   result(sys, verified(img) ? "ok!" : "fail!");
   restore_read_side(img);
@@ -152,11 +154,13 @@ void comread(System& sys) {
   if (!powered(sys)) return;
   keep_read_side(img);
   progress(sys, kMsgReading);
+  if (sys.observer) sys.observer->transfer_begin(128, 3 * 38);
   reset_5001(link);
   ini_pin(link);
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
   release_pin(link);
+  if (sys.observer) sys.observer->pager_read(img);
   comchkcs(sys);
 }
 

@@ -1,0 +1,127 @@
+#include "files/backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "pager/memory_file.h"
+
+namespace k55 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough names for one second of reads.
+constexpr int kMostSuffixes = 999;
+
+void fail(std::string* error, const std::string& message) {
+  if (error != nullptr) *error = message;
+}
+
+std::array<uint8_t, kConfigBytes> layout(const Images& img) {
+  std::array<uint8_t, kConfigBytes> bytes{};
+  auto at = std::copy(img.databufin.begin(), img.databufin.end(), bytes.begin());
+  at = std::copy(img.rarray1.begin(), img.rarray1.end(), at);
+  at = std::copy(img.rarray2.begin(), img.rarray2.end(), at);
+  std::copy(img.rarray3.begin(), img.rarray3.end(), at);
+  return bytes;
+}
+
+bool write_all(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string stamp(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// A new whole file under a temporary name; empty when it cannot be made.
+std::string write_temp(const std::string& dir, const Images& img, std::string* error) {
+  std::string temp = dir + "/.backup.XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    fail(error, "cannot write a backup in " + dir + ": " + std::strerror(errno));
+    return {};
+  }
+  const auto bytes = layout(img);
+  const bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const int cause = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    ::unlink(temp.c_str());
+    fail(error, "cannot write a backup in " + dir + ": " + std::strerror(written ? errno : cause));
+    return {};
+  }
+  return temp;
+}
+
+// Gives the temporary file the first free name: a link never replaces a file.
+std::optional<std::string> settle(const std::string& temp, const std::string& base,
+                                  std::string* error) {
+  for (int n = 1; n <= kMostSuffixes; ++n) {
+    const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bin";
+    if (::link(temp.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) {
+      fail(error, "cannot write backup " + name + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+  }
+  fail(error, "cannot write a backup: every name " + base + "-N.bin is taken");
+  return std::nullopt;
+}
+
+void sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string backup_dir() {
+  return backup_dir(pager::default_memory_path());
+}
+
+std::string backup_dir(const std::string& memory_path) {
+  return (fs::path(memory_path).parent_path() / "backups").string();
+}
+
+std::optional<std::string> write_backup(const Images& img, const std::string& dir, std::time_t when,
+                                        std::string* error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    fail(error, "cannot create the backups folder " + dir + ": " + ec.message());
+    return std::nullopt;
+  }
+  const std::string temp = write_temp(dir, img, error);
+  if (temp.empty()) return std::nullopt;
+  std::optional<std::string> name = settle(temp, dir + "/" + stamp(when), error);
+  ::unlink(temp.c_str());
+  if (name) sync_directory(dir);
+  return name;
+}
+
+std::optional<std::string> write_backup(const Images& img, std::string* error) {
+  return write_backup(img, backup_dir(), std::time(nullptr), error);
+}
+
+}  // namespace k55

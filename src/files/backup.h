@@ -1,0 +1,30 @@
+// Backups of what is read from a pager: each image and its arrays kept in a
+// file of their own, in the configuration-file layout (image, then arrays 1
+// to 3 of the read side), named by the date and time of the read.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "codec/images.h"
+
+namespace k55 {
+
+// The backups folder beside the virtual pager's default memory:
+// $XDG_STATE_HOME/k55eedi/backups, else ~/.local/state/k55eedi/backups.
+std::string backup_dir();
+// The backups folder beside a pager memory file at `memory_path`.
+std::string backup_dir(const std::string& memory_path);
+
+// Writes databufin and rarray1 to rarray3 as a new file in `dir` (created
+// with its parents), named YYYYMMDD-HHMMSS.bin by the local time `when`, with
+// -2, -3 ... when that name is taken. The file appears whole or not at all,
+// and no existing file is replaced. Returns its path, or nullopt and a
+// message; a failure leaves nothing behind.
+std::optional<std::string> write_backup(const Images& img, const std::string& dir, std::time_t when,
+                                        std::string* error);
+// The same in backup_dir(), named by the present time.
+std::optional<std::string> write_backup(const Images& img, std::string* error);
+
+}  // namespace k55

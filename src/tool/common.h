@@ -1,0 +1,27 @@
+// What the commands of k55tool share: loading a file into the read side,
+// decoding it, and saving a side of the images.
+#pragma once
+
+#include <string>
+
+#include "codec/images.h"
+#include "shell/record.h"
+#include "tool/tool.h"
+
+namespace k55 {
+
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kTrouble = 2;
+
+// Loads the file as the programme's load does (missing bytes come in as
+// 0xFF); false, told on io.err, when it cannot be read.
+bool load_read_side(const std::string& path, Images& img, Streams io);
+// The record as the programme decodes it: defaults, then what decoding sets.
+void decode(const Images& img, Record& rec);
+// Writes the image and arrays in the configuration-file layout, whole or not
+// at all; false, told on io.err, when it cannot.
+bool save_side(const std::string& path, const Image& image, const Cells& a1, const Cells& a2,
+               const Cells& a3, Streams io);
+
+}  // namespace k55

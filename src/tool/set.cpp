@@ -1,0 +1,228 @@
+// Changing settings of a configuration file by their record names, with the
+// editor's rules and the encoder's refusals.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "codec/encode.h"
+#include "codec/pagernum.h"
+#include "codec/validate.h"
+#include "tool/common.h"
+#include "tool/settings.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr uint8_t kEncoded = 9;
+constexpr int kMaxTotal = 100;
+
+constexpr const char* kRangeError =
+    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
+constexpr const char* kSameError = " Same address error!  Please re-enter the address.";
+constexpr const char* kFrameError =
+    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
+constexpr const char* kFolderError = " Pub. folder data is input incorrectly!";
+
+std::string upper(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool all_of(const std::string& text, bool (*good)(char)) {
+  for (const char ch : text)
+    if (!good(ch)) return false;
+  return true;
+}
+
+bool decimal(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+bool hexadecimal(char ch) {
+  return decimal(ch) || (ch >= 'A' && ch <= 'F');
+}
+bool frequency(char ch) {
+  return decimal(ch) || ch == '.' || ch == ' ';
+}
+
+std::string choices(const Setting& s) {
+  std::string list;
+  for (int i = 0; i < s.count; ++i) {
+    list += (i == 0 ? "" : i + 1 == s.count ? " or " : ", ") + trimmed(s.texts[i]);
+  }
+  return list + " (or 0 to " + std::to_string(s.count - 1) + ")";
+}
+
+std::string assign_choice(Setting& s, const std::string& value) {
+  const std::string wanted = upper(trimmed(value));
+  for (int i = 0; i < s.count; ++i) {
+    if (upper(trimmed(s.texts[i])) == wanted) {
+      *s.value = static_cast<uint8_t>(i);
+      return {};
+    }
+  }
+  if (!wanted.empty() && wanted.size() <= 2 && all_of(wanted, decimal) &&
+      std::stoi(wanted) < s.count) {
+    *s.value = static_cast<uint8_t>(std::stoi(wanted));
+    return {};
+  }
+  return s.label + " takes " + choices(s);
+}
+
+void put(Setting& s, const std::string& text) {
+  std::memcpy(s.text, text.data(), static_cast<size_t>(s.width));
+}
+
+// A number of up to the field's width, with the limits the editor keeps.
+std::string assign_decimal(Setting& s, const std::string& value) {
+  const std::string w = std::to_string(s.width);
+  if (value.empty() || static_cast<int>(value.size()) > s.width || !all_of(value, decimal))
+    return s.label + " takes up to " + w + " decimal digits";
+  const std::string text = std::string(s.width - value.size(), '0') + value;
+  const int number = std::stoi(text);
+  if (s.key == "lcdholdtime" && number > 255) return s.label + " takes 000 to 255";
+  if (s.key == "lcdcontbase" && (number < 8 || number > 63)) return s.label + " takes 08 to 63";
+  put(s, text);
+  return {};
+}
+
+std::string assign_text(Setting& s, const std::string& value) {
+  const std::string w = std::to_string(s.width);
+  switch (s.chars) {
+    case Chars::decimal:
+      return assign_decimal(s, value);
+    case Chars::hex: {
+      // Typed keys reach the field in capitals.
+      const std::string text = upper(value);
+      if (static_cast<int>(text.size()) != s.width || !all_of(text, hexadecimal))
+        return s.label + " takes " + w + " hexadecimal digits";
+      put(s, text);
+      return {};
+    }
+    default:
+      if (static_cast<int>(value.size()) > s.width || !all_of(value, frequency))
+        return s.label + " takes up to " + w + " characters 0-9, '.' or blank";
+      put(s, value + std::string(s.width - value.size(), ' '));
+      return {};
+  }
+}
+
+// The folder an assignment names, or -1.
+int folder_of(const std::string& key) {
+  if (key.rfind("pubbox[", 0) != 0) return -1;
+  return std::stoi(key.substr(7));
+}
+
+int folder_length(const Record& rec, int k) {
+  return dpda_lcdholdtime(rec.pubbox[k].length, 2);
+}
+
+// The folder rules of the editor: a folder named has a length of 01 or
+// more, the active folders come first, and their lengths add up to at most 100.
+std::string folder_problem(const Record& rec, const std::vector<int>& named) {
+  for (const int k : named) {
+    if (folder_length(rec, k) == 0) return "folder " + std::to_string(k) + " has length 00";
+  }
+  bool inactive_seen = false;
+  int total = 0;
+  for (int k = 0; k < 12; ++k) {
+    if (rec.pubbox[k].active != 0) {
+      inactive_seen = true;
+      continue;
+    }
+    if (inactive_seen) return "folder " + std::to_string(k) + " is active after an inactive one";
+    if (folder_length(rec, k) == 0) return "active folder " + std::to_string(k) + " has length 00";
+    total += folder_length(rec, k);
+  }
+  if (total > kMaxTotal)
+    return "the active folders' lengths add up to " + std::to_string(total) + ", above 100";
+  return {};
+}
+
+std::string refusal(uint8_t code, const Record& rec) {
+  int address = 0;
+  const char* text = kFrameError;
+  if (code <= 3) {
+    address = code;
+    text = kRangeError;
+  } else if (code <= 6) {
+    address = code - 4;
+    text = kSameError;
+  } else if (code == 8) {
+    address = 2;
+  }
+  return "Address " + std::to_string(address + 1) + " (PN " +
+         std::string(rec.address[address].pn, 7) + "):" + text;
+}
+
+// Applies one KEY=VALUE; the exit status when it cannot.
+int apply(Record& rec, const std::string& assignment, std::vector<int>& folders, Streams io) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    io.err << "k55tool: " << assignment << ": not KEY=VALUE\n";
+    return kTrouble;
+  }
+  const std::string key = assignment.substr(0, eq);
+  const std::string value = assignment.substr(eq + 1);
+  std::optional<Setting> s = find_setting(rec, key);
+  if (!s || !s->editable) {
+    io.err << "k55tool: " << key << ": no such setting (k55tool --help names them)\n";
+    return kTrouble;
+  }
+  const std::string problem =
+      s->text != nullptr ? assign_text(*s, value) : assign_choice(*s, value);
+  if (!problem.empty()) {
+    io.err << "k55tool: refused, " << assignment << ": " << problem << "\n";
+    return kRefused;
+  }
+  const int folder = folder_of(key);
+  if (folder < 0) return kDone;
+  folders.push_back(folder);
+  // As on the screen: a folder switched off takes every folder after it along.
+  if (s->value != nullptr && *s->value == 1) inact_hafterpbox(rec, static_cast<uint8_t>(folder));
+  return kDone;
+}
+
+}  // namespace
+
+int set_command(const std::string& in, const std::string& out,
+                const std::vector<std::string>& assignments, bool force, Streams io) {
+  Images img;
+  if (!load_read_side(in, img, io)) return kTrouble;
+  const std::vector<std::string> found = check_findings(img);
+  if (!found.empty() && !force) {
+    io.err << "k55tool: " << in << " fails the check:\n";
+    for (const std::string& f : found) io.err << "  " << f << "\n";
+    io.err << "k55tool: nothing written; --force takes it with these corrections\n";
+    return kRefused;
+  }
+  chkdata(img);
+  Record rec;
+  decode(img, rec);
+  std::vector<int> folders;
+  for (const std::string& a : assignments) {
+    const int status = apply(rec, a, folders, io);
+    if (status != kDone) return status;
+  }
+  const std::string problem = folder_problem(rec, folders);
+  if (!problem.empty()) {
+    io.err << "k55tool: refused:" << kFolderError << " (" << problem << ")\n";
+    return kRefused;
+  }
+  deflt5001warray3(img);
+  const uint8_t code = conv_databufout(rec, img);
+  if (code != kEncoded) {
+    io.err << "k55tool: refused, " << refusal(code, rec) << "\n";
+    return kRefused;
+  }
+  if (!save_side(out, img.databufout, img.warray1, img.warray2, img.warray3, io)) return kTrouble;
+  return kDone;
+}
+
+}  // namespace k55

@@ -1,0 +1,149 @@
+// The settings of configuration files, one file shown or two compared.
+#include <iomanip>
+#include <string>
+
+#include "codec/decode.h"
+#include "codec/byte_names.h"
+#include "tool/common.h"
+#include "tool/json.h"
+#include "tool/settings.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr int kLabelWidth = 24;
+
+std::string with_frame(const Setting& s) {
+  const int frame = frame_of(s);
+  std::string text = shown_value(s);
+  if (frame >= 0) text += " (frame " + std::to_string(frame) + ")";
+  return text;
+}
+
+void line(std::ostream& out, const std::string& label, const std::string& value) {
+  out << std::left << std::setw(kLabelWidth) << label << ": " << value << "\n";
+}
+
+void show_text(const Images& img, Record& rec, std::ostream& out) {
+  for (const Setting& s : settings_of(rec)) line(out, s.label, with_frame(s));
+  out << "Not interpreted, carried:\n";
+  for (const Carried& c : carried_of(img)) line(out, "  " + c.name, hex(c.value, c.digits));
+  line(out, "Checksum",
+       "stored " + hex(img.databufin[127], 2) + ", computed " + hex(checksum126(img.databufin), 2));
+}
+
+void show_json(const std::string& file, const Images& img, Record& rec, std::ostream& out) {
+  JsonWriter json(out);
+  json.begin_object();
+  json.key("file");
+  json.value(file);
+  json.key("settings");
+  json.begin_array();
+  for (const Setting& s : settings_of(rec)) {
+    json.begin_object();
+    json.key("key");
+    json.value(s.key);
+    json.key("label");
+    json.value(s.label);
+    json.key("value");
+    json.value(shown_value(s));
+    if (frame_of(s) >= 0) {
+      json.key("frame");
+      json.value(static_cast<int64_t>(frame_of(s)));
+    }
+    json.end_object();
+  }
+  json.end_array();
+  json.key("carried");
+  json.begin_array();
+  for (const Carried& c : carried_of(img)) {
+    json.begin_object();
+    json.key("name");
+    json.value(c.name);
+    json.key("value");
+    json.value(hex(c.value, c.digits));
+    json.end_object();
+  }
+  json.end_array();
+  json.key("checksum");
+  json.begin_object();
+  json.key("stored");
+  json.value(hex(img.databufin[127], 2));
+  json.key("computed");
+  json.value(hex(checksum126(img.databufin), 2));
+  json.key("ok");
+  json.value(checksum126(img.databufin) == img.databufin[127]);
+  json.end_object();
+  json.end_object();
+  out << "\n";
+}
+
+int setting_differences(Record& ra, Record& rb, std::ostream& out) {
+  const std::vector<Setting> a = settings_of(ra);
+  const std::vector<Setting> b = settings_of(rb);
+  int count = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string va = with_frame(a[i]);
+    const std::string vb = with_frame(b[i]);
+    if (va == vb) continue;
+    out << a[i].label << ": " << va << " -> " << vb << "\n";
+    ++count;
+  }
+  return count;
+}
+
+int raw_differences(const Images& a, const Images& b, std::ostream& out) {
+  int count = 0;
+  for (int i = 0; i < 128; ++i) {
+    const uint8_t x = a.databufin[i];
+    const uint8_t y = b.databufin[i];
+    if (x == y) continue;
+    out << "EEPROM byte " << i << " (" << setting_of_bits(i, static_cast<uint8_t>(x ^ y))
+        << "): " << hex(x, 2) << " -> " << hex(y, 2) << "\n";
+    ++count;
+  }
+  const Cells* ca[] = {&a.rarray1, &a.rarray2, &a.rarray3};
+  const Cells* cb[] = {&b.rarray1, &b.rarray2, &b.rarray3};
+  for (int n = 0; n < 3; ++n) {
+    for (int c = 0; c < 38; ++c) {
+      const uint8_t x = (*ca[n])[c];
+      const uint8_t y = (*cb[n])[c];
+      if (x == y) continue;
+      out << "array " << n + 1 << " cell " << c << " (" << setting_of_cell(n + 1, c)
+          << "): " << hex(x, 2) << " -> " << hex(y, 2) << "\n";
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+int show_command(const std::string& file, bool json, Streams io) {
+  Images img;
+  if (!load_read_side(file, img, io)) return kTrouble;
+  Record rec;
+  decode(img, rec);
+  if (json) {
+    show_json(file, img, rec, io.out);
+  } else {
+    show_text(img, rec, io.out);
+  }
+  return kDone;
+}
+
+int diff_command(const std::string& a, const std::string& b, Streams io) {
+  Images ia;
+  Images ib;
+  if (!load_read_side(a, ia, io) || !load_read_side(b, ib, io)) return kTrouble;
+  Record ra;
+  Record rb;
+  decode(ia, ra);
+  decode(ib, rb);
+  const int settings = setting_differences(ra, rb, io.out);
+  const int raw = raw_differences(ia, ib, io.out);
+  return settings + raw == 0 ? kDone : kRefused;
+}
+
+}  // namespace k55

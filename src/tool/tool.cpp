@@ -1,0 +1,161 @@
+#include "tool/tool.h"
+
+#include <exception>
+
+#include "files/backup.h"
+#include "tool/common.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr const char* kHelp = R"(Usage: k55tool COMMAND ...
+The KRV55 pager's configuration files and pager link, without the screens.
+
+  show FILE [--json]   every setting of a configuration file, as the screens
+                       label it, with the bytes carried but not interpreted
+                       and the checksum
+  check FILE           the checksum, the fixed cells of array 3 and each
+                       correction a load would make; exit 1 when any
+  diff A B             the settings that differ, then the bytes and cells
+  set [--force] IN OUT KEY=VALUE...
+                       IN with settings changed, written to OUT when the
+                       whole configuration encodes
+  read OUT             read the pager into OUT (and a backup)
+  write [--force] IN   write IN to the pager and verify it
+  --help               this text
+
+set takes the record's names: address[0..3].pn, .msgtype, .pnenable,
+.disptypea to .disptyped; pubbox[0..11].title, .length, .active; hellomsg,
+msgtonea to msgtoned, powtone, lowcelltone, lcdholdtime, alerttime,
+msgdisptime, syncdelay, lowcelldelay, numchar, lcdcontbase, gbcns, baudrate,
+remindalt, chidecode, urgcalltype, repeatcall, dateformat, menumodf,
+pubcallno, channelfreq, pboxmode. A choice takes its screen text (any case)
+or its number: baudrate=512, pubbox[3].active=INACTIVE, urgcalltype=4.
+A folder made inactive takes the folders after it along, as on the screen.
+set and write refuse a file that fails check; --force takes it anyway (set
+with the corrections a load makes, write as it stands).
+
+Exit status: 0 done, sound or no difference; 1 refused, findings,
+differences, no power or a failed verification; 2 bad usage, or a file
+that cannot be read or written.
+
+The link is the one k55eedi uses: K55EEDI_PORT (sim or a device such as
+/dev/parport0), K55EEDI_PAGER, K55EEDI_PAGER_FAULT, K55EEDI_CLOCK,
+K55EEDI_TRACE. Backups of every read go to $XDG_STATE_HOME/k55eedi/backups,
+else ~/.local/state/k55eedi/backups.
+
+A box of pagers, each with its own pager number, from one saved
+configuration (addresses 2 to 4 as box.bin holds them):
+
+  for pn in 2005000 2005008 2005016; do
+    read -p "Pager for $pn on the cable, then Enter " _
+    k55tool set box.bin pager.bin "address[0].pn=$pn" &&
+      k55tool write pager.bin || break
+  done
+)";
+
+int usage(Streams io, const std::string& message) {
+  io.err << "k55tool: " << message << "\nTry 'k55tool --help'.\n";
+  return kTrouble;
+}
+
+// The arguments with --force and --json taken out.
+struct Parsed {
+  std::vector<std::string> words;
+  bool force = false;
+  bool json = false;
+  std::string unknown;  // the first option that is none of these
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  Parsed p;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--force") {
+      p.force = true;
+    } else if (a == "--json") {
+      p.json = true;
+    } else if (a.size() > 1 && a[0] == '-' && p.unknown.empty()) {
+      p.unknown = a;
+    } else {
+      p.words.push_back(a);
+    }
+  }
+  return p;
+}
+
+int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
+  std::string error;
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error);
+  if (!setup) {
+    io.err << "k55tool: " << error << "\n";
+    return kTrouble;
+  }
+  io.err << "link: " << setup->description << "\n";
+  Link link = setup->link();
+  try {
+    if (command == "read") {
+      return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
+    }
+    return write_command(link, p.words[0], p.force, io);
+  } catch (const std::exception& e) {  // a failing port
+    io.err << "\nk55tool: " << e.what() << "\n";
+    return kRefused;
+  }
+}
+
+// The options each command takes, and its number of words (-1: at least 2).
+struct CommandShape {
+  const char* name;
+  int words;
+  bool force;
+  bool json;
+};
+
+constexpr CommandShape kCommands[] = {
+    {"show", 1, false, true}, {"check", 1, false, false}, {"diff", 2, false, false},
+    {"set", -1, true, false}, {"read", 1, false, false},  {"write", 1, true, false},
+};
+
+const CommandShape* shape_of(const std::string& name) {
+  for (const CommandShape& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+void print_help(std::ostream& out) {
+  out << kHelp;
+}
+
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env) {
+  if (args.empty()) return usage(io, "no command");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    print_help(io.out);
+    return kDone;
+  }
+  const CommandShape* shape = shape_of(command);
+  if (shape == nullptr) return usage(io, "unknown command '" + command + "'");
+  const Parsed p = parse(args);
+  if (!p.unknown.empty()) return usage(io, command + ": unknown option '" + p.unknown + "'");
+  if ((p.force && !shape->force) || (p.json && !shape->json)) {
+    return usage(io, command + ": takes no " + (p.force ? "--force" : "--json"));
+  }
+  const int n = static_cast<int>(p.words.size());
+  if (shape->words >= 0 ? n != shape->words : n < 2) {
+    return usage(io, command + ": wrong number of arguments");
+  }
+  if (command == "show") return show_command(p.words[0], p.json, io);
+  if (command == "check") return check_command(p.words[0], io);
+  if (command == "diff") return diff_command(p.words[0], p.words[1], io);
+  if (command == "set") {
+    const std::vector<std::string> assignments(p.words.begin() + 2, p.words.end());
+    return set_command(p.words[0], p.words[1], assignments, p.force, io);
+  }
+  return transfer(command, p, io, env);
+}
+
+}  // namespace k55

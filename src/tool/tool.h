@@ -1,0 +1,47 @@
+// k55tool: configuration files and the pager link without the screens. Each
+// command returns the exit status: 0 done (or sound, or no difference), 1
+// refused, findings, differences or a failed transfer, 2 bad usage or a file
+// that cannot be read or written.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "codec/images.h"
+#include "link/link.h"
+#include "link/link_setup.h"
+
+namespace k55 {
+
+struct Streams {
+  std::ostream& out;  // results
+  std::ostream& err;  // progress, refusals and errors
+};
+
+// What the programme's load would find wrong with a loaded read side: the
+// checksum, the fixed cells of array 3, and each correction chkdata makes.
+// Empty when the data are sound.
+std::vector<std::string> check_findings(const Images& img);
+
+int show_command(const std::string& file, bool json, Streams io);
+int check_command(const std::string& file, Streams io);
+int diff_command(const std::string& a, const std::string& b, Streams io);
+// `force` decodes an input that fails the check, with chkdata's
+// corrections, as answering Y to the programme's question does.
+int set_command(const std::string& in, const std::string& out,
+                const std::vector<std::string>& assignments, bool force, Streams io);
+// A read as F2 makes it; the image and arrays go to `out` and to a backup in
+// `backups`.
+int read_command(Link& link, const std::string& out, const std::string& backups, Streams io);
+// A write and its verification as F1 makes them, of the file's bytes as they
+// stand. `force` writes a file that fails the check.
+int write_command(Link& link, const std::string& in, bool force, Streams io);
+
+// The whole command line (without the programme's name); the link and the
+// backups folder come from `env`.
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env);
+void print_help(std::ostream& out);
+
+}  // namespace k55

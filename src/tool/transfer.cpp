@@ -1,0 +1,115 @@
+// One transfer over the pager link: a read as F2 makes it, or a write with its
+// verification as F1 makes it.
+#include <algorithm>
+#include <string>
+
+#include "files/backup.h"
+#include "link/at24c01.h"
+#include "link/lines.h"
+#include "link/pcf5001.h"
+#include "codec/byte_names.h"
+#include "tool/common.h"
+
+namespace k55 {
+
+namespace {
+
+bool powered(Link& link, Streams io) {
+  if (power_detect(link) == 1) return true;
+  io.err << "No power supply error!\n";
+  return false;
+}
+
+bool image_blank(const Image& image) {
+  return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+bool cells_blank(const Images& img) {
+  auto ones = [](const Cells& c) {
+    return std::all_of(c.begin(), c.end(), [](uint8_t v) { return v == 1; });
+  };
+  return ones(img.rarray1) && ones(img.rarray2) && ones(img.rarray3);
+}
+
+// What a read that found nobody on the lines looks like.
+std::string silence(const Images& img) {
+  if (image_blank(img.databufin)) {
+    return "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
+  }
+  if (cells_blank(img)) return "every array cell read as 1: the PCF5001 did not answer";
+  return {};
+}
+
+void read_all(Link& link, Images& img) {
+  rd_page(link, img.databufin, 0);
+  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+}
+
+bool verified(const Images& img) {
+  return verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
+         cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
+}
+
+}  // namespace
+
+int read_command(Link& link, const std::string& out, const std::string& backups, Streams io) {
+  if (!powered(link, io)) return kRefused;
+  Images img;
+  io.err << "Read from pager..." << std::flush;
+  reset_5001(link);
+  ini_pin(link);
+  read_all(link, img);
+  release_pin(link);
+  reset_5001(link);
+  const std::string nobody = silence(img);
+  if (!nobody.empty()) {
+    io.err << "fail!\n" << nobody << "; nothing written\n";
+    return kRefused;
+  }
+  io.err << "ok!\n";
+  if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
+  std::string error;
+  const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
+  if (backup) {
+    io.err << "backup " << *backup << "\n";
+  } else {
+    io.err << "k55tool: no backup: " << error << "\n";
+  }
+  for (const std::string& f : check_findings(img)) io.err << "note: " << f << "\n";
+  return kDone;
+}
+
+int write_command(Link& link, const std::string& in, bool force, Streams io) {
+  Images img;
+  if (!load_read_side(in, img, io)) return kTrouble;
+  const std::vector<std::string> found = check_findings(img);
+  if (!found.empty() && !force) {
+    io.err << "k55tool: " << in << " fails the check:\n";
+    for (const std::string& f : found) io.err << "  " << f << "\n";
+    io.err << "k55tool: nothing written; --force writes it as it stands\n";
+    return kRefused;
+  }
+  img.databufout = img.databufin;
+  img.warray1 = img.rarray1;
+  img.warray2 = img.rarray2;
+  img.warray3 = img.rarray3;
+  if (!powered(link, io)) return kRefused;
+  io.err << "Write to pager..." << std::flush;
+  reset_5001(link);
+  ini_pin(link);
+  wr_page(link, img.databufout, 0);
+  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
+  io.err << "\nVerifying..." << std::flush;
+  read_all(link, img);
+  const bool good = verified(img);
+  release_pin(link);
+  reset_5001(link);
+  io.err << (good ? "ok!" : "fail!") << "\n";
+  if (good) return kDone;
+  io.err << "first difference: " << describe_difference(img) << "\n";
+  const std::string nobody = silence(img);
+  if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
+  return kRefused;
+}
+
+}  // namespace k55

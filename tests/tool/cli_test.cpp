@@ -1,0 +1,55 @@
+// The command line: help, and usage errors that change nothing.
+#include <gtest/gtest.h>
+
+#include "tool_support.h"
+
+namespace k55::test {
+namespace {
+
+class CliTest : public ToolTest {};
+
+TEST_F(CliTest, HelpShowsTheCommandsAndTheLoopForABoxOfPagers) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Output o = run({flag});
+    EXPECT_EQ(o.status, 0);
+    for (const char* part : {"show FILE [--json]", "check FILE", "diff A B", "set [--force] IN OUT",
+                             "read OUT", "write [--force] IN", "for pn in", "\"address[0].pn=$pn\"",
+                             "k55tool write pager.bin", "K55EEDI_PORT"})
+      EXPECT_NE(o.out.find(part), std::string::npos) << part;
+  }
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
+  const std::string in = write("in.bin", shipped());
+  const std::string out = path("out.bin");
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"frob"},
+      {"show"},
+      {"show", in, in},
+      {"show", in, "--jsn"},
+      {"check", in, "--json"},
+      {"check", "--force", in},
+      {"diff", in},
+      {"set", in},
+      {"set", in, out, "--json", "baudrate=512"},
+      {"read"},
+      {"read", out, out},
+      {"write"},
+      {"write", in, "--json"},
+  };
+  for (const auto& args : bad) {
+    const Output o = run(args, {{"K55EEDI_PAGER", path("pager.bin")}});
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_EQ(o.status, 2) << line;
+    EXPECT_NE(o.err.find("k55tool: "), std::string::npos) << line;
+    EXPECT_NE(o.err.find("--help"), std::string::npos) << line;
+    EXPECT_EQ(o.out, "") << line;
+  }
+  EXPECT_FALSE(exists("out.bin"));
+  EXPECT_FALSE(exists("pager.bin"));
+}
+
+}  // namespace
+}  // namespace k55::test
