@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "files/backup.h"
 #include "link/link_setup.h"
 #include "shell/k55eedi.h"
+#include "shell/status_line.h"
 #include "shell/system.h"
 #include "shell/terminal_console.h"
 
@@ -53,6 +56,13 @@ void install_handlers() {
   std::set_terminate(on_terminate);
 }
 
+// Every read from the pager is also kept beside the virtual pager's memory.
+std::string keep_backup(const k55::Images& img) {
+  std::string error;
+  std::optional<std::string> path = k55::write_backup(img, &error);
+  return path ? "Read kept as " + *path : "No backup of this read: " + error;
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "k55eedi: %s\n", message.c_str());
   return 1;
@@ -72,6 +82,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<k55::TerminalConsole> console = k55::TerminalConsole::open(&error);
   if (!console) return fail(error);
   k55::System sys(*console, setup->link());
+  k55::TerminalConsole& terminal = *console;
+  k55::StatusLine status(
+      setup->description,
+      [&terminal](const std::string& text) {
+        terminal.set_status_line(text);
+        terminal.present();
+      },
+      keep_backup);
+  sys.observer = &status;
+  sys.link.meter = &status;
   try {
     k55::run_mode(sys, argc, argv);
   } catch (const std::exception& e) {  // a failing port (PortError) above all

@@ -1,0 +1,93 @@
+#include "shell/status_line.h"
+
+#include <utility>
+
+#include "codec/byte_names.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr int kBarWidth = 20;
+
+std::string bar(int done, int total) {
+  int filled = total > 0 ? done * kBarWidth / total : kBarWidth;
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+}
+
+std::string count(int done, int total, const char* what) {
+  return std::to_string(done) + "/" + std::to_string(total) + " " + what;
+}
+
+std::string plural(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+int differing_cells(const Cells& read, const Cells& wrote) {
+  int n = 0;
+  for (size_t i = 0; i < read.size(); ++i) n += read[i] != wrote[i];
+  return n;
+}
+
+}  // namespace
+
+StatusLine::StatusLine(std::string link_description, Show show, Backup backup)
+    : link_(std::move(link_description)), show_(std::move(show)), backup_(std::move(backup)) {
+  set(" Link: " + link_);
+}
+
+void StatusLine::set(std::string text) {
+  text_ = std::move(text);
+  if (show_) show_(text_);
+}
+
+void StatusLine::transfer_begin(int bytes, int cells) {
+  bytes_total_ = bytes;
+  cells_total_ = cells;
+  bytes_done_ = 0;
+  cells_done_ = 0;
+  progress();
+}
+
+void StatusLine::progress() {
+  std::string line = " " + bar(bytes_done_ + cells_done_, bytes_total_ + cells_total_);
+  if (bytes_total_ > 0) line += "  EEPROM " + count(bytes_done_, bytes_total_, "bytes");
+  if (cells_total_ > 0) line += "  arrays " + count(cells_done_, cells_total_, "cells");
+  set(line);
+}
+
+void StatusLine::eeprom_byte() {
+  ++bytes_done_;
+  // Every eighth byte is enough for the eye and keeps the terminal quiet.
+  if (bytes_done_ % 8 == 0 || bytes_done_ == bytes_total_) progress();
+}
+
+void StatusLine::array_cell() {
+  ++cells_done_;
+  if (cells_done_ % 19 == 0 || cells_done_ == cells_total_) progress();
+}
+
+void StatusLine::write_verified(const Images& img) {
+  int bytes = 0;
+  bool all_ff = true;
+  for (size_t i = 0; i < img.databufin.size(); ++i) {
+    bytes += img.databufin[i] != img.databufout[i];
+    all_ff = all_ff && img.databufin[i] == 0xFF;
+  }
+  int cells = differing_cells(img.rarray1, img.warray1) +
+              differing_cells(img.rarray2, img.warray2) + differing_cells(img.rarray3, img.warray3);
+  if (bytes == 0 && cells == 0) {
+    set(" Verified. Link: " + link_);
+    return;
+  }
+  std::string line = " " + plural(bytes, "byte") + ", " + plural(cells, "cell") + " differ. " +
+                     describe_difference(img);
+  if (all_ff && bytes > 0) line += ". All read 0xFF: nothing answered";
+  set(line);
+}
+
+void StatusLine::pager_read(const Images& img) {
+  set(backup_ ? " " + backup_(img) : " Link: " + link_);
+}
+
+}  // namespace k55

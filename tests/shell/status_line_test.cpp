@@ -1,0 +1,84 @@
+// The status line below the screen, fed by the commands as they run.
+#include "shell/status_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/keys.h"
+#include "support/rig.h"
+
+namespace k55 {
+namespace {
+
+struct Watched {
+  explicit Watched(pager::Faults faults = {})
+      : rig(pager::as_shipped(), faults),
+        status(
+            "virtual pager", [this](const std::string& t) { shown.push_back(t); },
+            [this](const Images& img) {
+              backed_up = img;
+              return std::string("Read kept as B");
+            }) {
+    rig.sys.observer = &status;
+    rig.sys.link.meter = &status;
+  }
+  test::Rig rig;
+  std::vector<std::string> shown;
+  Images backed_up{};
+  StatusLine status;
+};
+
+TEST(StatusLine, NamesTheLinkAtFirst) {
+  Watched w;
+  EXPECT_EQ(w.status.text(), " Link: virtual pager");
+}
+
+TEST(StatusLine, AWriteShowsItsProgressToTheLastCellAndIsVerified) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");
+  EXPECT_EQ(w.shown.front(), " Link: virtual pager");
+  EXPECT_EQ(w.shown.at(1), " [....................]  EEPROM 0/256 bytes  arrays 0/228 cells");
+  EXPECT_NE(std::find(w.shown.begin(), w.shown.end(),
+                      " [####################]  EEPROM 256/256 bytes  arrays 228/228 cells"),
+            w.shown.end());
+  EXPECT_EQ(w.status.text(), " Verified. Link: virtual pager");
+}
+
+TEST(StatusLine, AFailedWriteNamesItsFirstDifference) {
+  struct Case {
+    pager::Faults faults;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{.flip = true},
+       " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16): wrote 0x0F, read 0x0E"},
+      {{.noeeprom = true}, "All read 0xFF: nothing answered"},
+  };
+  for (const Case& c : cases) {
+    Watched w(c.faults);
+    w.rig.start();
+    // A change, so that a pager that takes nothing reads back the old bytes.
+    w.rig.keys({key::PgDn, key::Down, key::Right});
+    w.rig.type("0");
+    w.rig.keys({key::F1});
+    ASSERT_EQ(w.rig.text(24, 2, 19), " Verifying...fail!");
+    EXPECT_NE(w.status.text().find(c.text), std::string::npos) << w.status.text();
+  }
+}
+
+TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F2});
+  const pager::Memory m = pager::as_shipped();
+  EXPECT_TRUE(std::equal(w.backed_up.databufin.begin(), w.backed_up.databufin.end(), m.begin()));
+  EXPECT_TRUE(std::equal(w.backed_up.rarray3.begin(), w.backed_up.rarray3.end(), m.begin() + 204));
+  EXPECT_EQ(w.status.text(), " Read kept as B");
+}
+
+}  // namespace
+}  // namespace k55
