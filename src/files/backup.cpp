@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/durable.h"
 #include "pager/memory_file.h"
 
 namespace k55 {
@@ -31,17 +32,6 @@ std::array<uint8_t, kConfigBytes> layout(const Images& img) {
   at = std::copy(img.rarray2.begin(), img.rarray2.end(), at);
   std::copy(img.rarray3.begin(), img.rarray3.end(), at);
   return bytes;
-}
-
-bool write_all(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::string stamp(std::time_t when) {
@@ -85,13 +75,6 @@ std::optional<std::string> settle(const std::string& temp, const std::string& ba
   }
   fail(error, "cannot write a backup: every name " + base + "-N.bin is taken");
   return std::nullopt;
-}
-
-void sync_directory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace

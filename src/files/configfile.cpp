@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/durable.h"
+
 namespace k55 {
 
 namespace {
@@ -35,16 +37,6 @@ bool writable(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   return close(fd) == 0;
-}
-
-// Makes the rename itself last: the directory entry is on the disk.
-bool sync_directory(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool good = fsync(fd) == 0;
-  return close(fd) == 0 && good;
 }
 
 }  // namespace
@@ -137,7 +129,7 @@ uint8_t FileSave::commit() {
     return 0;
   }
   temp_.clear();
-  return sync_directory(target_) ? 1 : 0;
+  return sync_directory(directory_of(target_)) ? 1 : 0;
 }
 
 uint8_t saveconfig(const char* fnamestartadr, const Images& img) {
