@@ -1,10 +1,10 @@
 // The check of a loaded configuration, as the programme's load makes it.
 #include <string>
 
+#include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
-#include "codec/byte_names.h"
 #include "tool/common.h"
 #include "tool/settings.h"
 

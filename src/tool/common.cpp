@@ -27,4 +27,14 @@ bool save_side(const std::string& path, const Image& image, const Cells& a1, con
   return good;
 }
 
+bool refused_by_check(const Images& img, const std::string& path, bool force, const char* forced,
+                      Streams io) {
+  const std::vector<std::string> found = check_findings(img);
+  if (found.empty() || force) return false;
+  io.err << "k55tool: " << path << " fails the check:\n";
+  for (const std::string& f : found) io.err << "  " << f << "\n";
+  io.err << "k55tool: nothing written; --force " << forced << "\n";
+  return true;
+}
+
 }  // namespace k55

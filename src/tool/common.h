@@ -21,6 +21,10 @@ bool load_read_side(const std::string& path, Images& img, Streams io);
 void decode(const Images& img, Record& rec);
 // Writes the image and arrays in the configuration-file layout, whole or not
 // at all; false, told on io.err, when it cannot.
+// True, with the findings told on io.err, when the file fails the check and
+// --force was not given; `forced` says what --force would do instead.
+bool refused_by_check(const Images& img, const std::string& path, bool force, const char* forced,
+                      Streams io);
 bool save_side(const std::string& path, const Image& image, const Cells& a1, const Cells& a2,
                const Cells& a3, Streams io);
 

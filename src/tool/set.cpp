@@ -195,13 +195,7 @@ int set_command(const std::string& in, const std::string& out,
                 const std::vector<std::string>& assignments, bool force, Streams io) {
   Images img;
   if (!load_read_side(in, img, io)) return kTrouble;
-  const std::vector<std::string> found = check_findings(img);
-  if (!found.empty() && !force) {
-    io.err << "k55tool: " << in << " fails the check:\n";
-    for (const std::string& f : found) io.err << "  " << f << "\n";
-    io.err << "k55tool: nothing written; --force takes it with these corrections\n";
-    return kRefused;
-  }
+  if (refused_by_check(img, in, force, "takes it with these corrections", io)) return kRefused;
   chkdata(img);
   Record rec;
   decode(img, rec);

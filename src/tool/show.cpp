@@ -2,8 +2,8 @@
 #include <iomanip>
 #include <string>
 
-#include "codec/decode.h"
 #include "codec/byte_names.h"
+#include "codec/decode.h"
 #include "tool/common.h"
 #include "tool/json.h"
 #include "tool/settings.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "codec/byte_names.h"
 #include "files/backup.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "codec/byte_names.h"
 #include "tool/common.h"
 
 namespace k55 {
@@ -82,13 +82,7 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
 int write_command(Link& link, const std::string& in, bool force, Streams io) {
   Images img;
   if (!load_read_side(in, img, io)) return kTrouble;
-  const std::vector<std::string> found = check_findings(img);
-  if (!found.empty() && !force) {
-    io.err << "k55tool: " << in << " fails the check:\n";
-    for (const std::string& f : found) io.err << "  " << f << "\n";
-    io.err << "k55tool: nothing written; --force writes it as it stands\n";
-    return kRefused;
-  }
+  if (refused_by_check(img, in, force, "writes it as it stands", io)) return kRefused;
   img.databufout = img.databufin;
   img.warray1 = img.rarray1;
   img.warray2 = img.rarray2;
