@@ -1,2 +1,3 @@
-# The manual page goes with the programme.
-install(FILES ${CMAKE_SOURCE_DIR}/doc/k55eedi.1 DESTINATION share/man/man1)
+# The manual pages go with the programmes.
+install(FILES ${CMAKE_SOURCE_DIR}/doc/k55eedi.1 ${CMAKE_SOURCE_DIR}/doc/k55tool.1
+        DESTINATION share/man/man1)

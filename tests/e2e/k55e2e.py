@@ -3,16 +3,18 @@
 
 Each scenario runs the programme inside its own tmux server (its own socket in
 the scenario's temporary directory, so scenarios run in parallel and never
-touch a user's tmux) on an 80 x 25 window,
-with the virtual pager's memory, HOME and XDG_STATE_HOME in a fresh temporary
-directory. Keys go in as a terminal sends them (tmux send-keys); the screen,
-the cursor and the colours are read back from tmux. Every wait polls the screen
-with a bounded timeout.
+touch a user's tmux) on an 80 x 25 window (80 x 26 where the status line is
+under test), with the virtual pager's memory, HOME and XDG_STATE_HOME in a
+fresh temporary directory. Keys go in as a terminal sends them (tmux
+send-keys); the screen, the cursor and the colours are read back from tmux.
+Every wait polls the screen with a bounded timeout. The tool scenario runs
+k55tool as a plain command, without tmux.
 
-    k55e2e.py --binary build/k55eedi --golden tests/e2e/golden SCENARIO
+    k55e2e.py --binary build/k55eedi --tool build/k55tool --golden tests/e2e/golden SCENARIO
 """
 
 import argparse
+import json
 import os
 import re
 import secrets
@@ -27,6 +29,7 @@ import traceback
 POLL = 0.03  # seconds between two looks at the screen
 WAIT = 8.0  # seconds before a wait gives up
 COLS, ROWS = 80, 25
+STATUS_ROW = ROWS + 1  # shown only when the terminal has a row below the screen
 
 # The PC's text colours as a terminal shows them (ANSI foreground, 0 to 15).
 GREEN, CYAN, LIGHT_GREY, YELLOW, LIGHT_RED = 2, 6, 7, 11, 9
@@ -49,6 +52,7 @@ class Terminal:
 
     def __init__(self, env, args=(), size=(COLS, ROWS), extra_env=None):
         self.env = env
+        self.rows = size[1]
         run_dir = env.fresh_dir("run")
         self.socket = os.path.join(run_dir, "tmux.sock")
         self.rc_file = os.path.join(run_dir, "rc")
@@ -100,12 +104,15 @@ class Terminal:
 
     def resize(self, cols, rows):
         self._tmux(["resize-window", "-t", "t", "-x", str(cols), "-y", str(rows)])
+        self.rows = rows
 
     # reading back
     def lines(self):
+        """The screen's 25 rows, and the rows below it on a taller terminal."""
+        count = max(ROWS, self.rows)
         out = self._tmux(["capture-pane", "-p", "-t", "t"])
-        rows = out.split("\n")[:ROWS]
-        return [r.rstrip() for r in rows] + [""] * (ROWS - len(rows))
+        rows = out.split("\n")[:count]
+        return [r.rstrip() for r in rows] + [""] * (count - len(rows))
 
     def row(self, row):
         """Row counted from 1, as the programme counts them."""
@@ -159,9 +166,9 @@ class Terminal:
 
     def wait_screen(self, expected, what, timeout=WAIT):
         try:
-            self.wait(lambda: self.lines() == expected, what, timeout)
+            self.wait(lambda: self.lines()[:ROWS] == expected, what, timeout)
         except Failure:
-            raise Failure("%s differs:\n%s" % (what, screen_diff(expected, self.lines())))
+            raise Failure("%s differs:\n%s" % (what, screen_diff(expected, self.lines()[:ROWS])))
 
     def wait_cursor(self, col, row, timeout=WAIT):
         self.wait(lambda: self.cursor() == (col, row), "cursor at column %d, row %d" % (col, row), timeout)
@@ -266,8 +273,9 @@ exec sleep 600
 class Env:
     """The temporary world of one scenario."""
 
-    def __init__(self, binary, golden):
+    def __init__(self, binary, tool, golden):
         self.binary = os.path.abspath(binary)
+        self.tool = os.path.abspath(tool) if tool else None
         self.golden_dir = golden
         # The programme folds typed letters to capitals, so the directory in
         # which files are saved has an upper-case name.
@@ -718,6 +726,148 @@ def scenario_setup_errors(env):
     check(b"terminal" in result.stderr, "no word of the terminal on standard error: %r" % result.stderr)
 
 
+def status_line(t, text):
+    """Waits for the status line to show text, as far as 80 columns hold it."""
+    t.wait(lambda: t.row(STATUS_ROW) == text[:COLS].rstrip(), "status line %r" % text)
+
+
+def scenario_status(env):
+    """The status line of a taller terminal: the link, a write's outcome named
+    by the setting that differs, and where a read was kept; gone again at 80 x 25."""
+    size = (COLS, ROWS + 1)
+    page1 = env.golden("page1.txt")
+    link = " Link: virtual pager, memory " + env.pager
+    t = env.start(size=size)
+    t.wait_screen(page1, "page 1 above the status line")
+    status_line(t, link)
+    t.keys("F1")
+    message(t, " Verifying...ok!")
+    status_line(t, " Verified." + link)
+    t.keys("Space")
+    message(t, BAR)
+    quit_programme(t)
+
+    for fault, told in [
+        ("flip", " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16)"),
+        ("noeeprom", " 127 bytes, 0 cells differ. All read 0xFF: nothing answered. Hello message"),
+    ]:
+        t = env.start(size=size, extra_env={"K55EEDI_PAGER_FAULT": fault})
+        t.wait_screen(page1, "page 1 with the fault %s" % fault)
+        status_line(t, link + ", faults " + fault)
+        t.keys("F1")
+        message(t, " Verifying...fail!")
+        t.wait(lambda: t.row(STATUS_ROW).startswith(told), "the status line telling %r" % told)
+        t.keys("Space")
+        message(t, BAR)
+        quit_programme(t)
+
+    backups = os.path.join(env.state, "k55eedi", "backups")
+    check(not os.path.exists(backups), "a backup made before anything was read")
+    t = env.start(size=size)
+    t.wait_screen(page1, "page 1 before the read")
+    t.keys("F2")
+    t.wait(lambda: t.row(STATUS_ROW).startswith(" Read kept as "), "the status line naming the backup")
+    kept = [os.path.join(backups, n) for n in os.listdir(backups)]
+    check(len(kept) == 1, "one read, backups %s" % kept)
+    status_line(t, " Read kept as " + kept[0])
+    check(re.fullmatch(r"\d{8}-\d{6}\.bin", os.path.basename(kept[0])), "backup named %s" % kept[0])
+    with open(kept[0], "rb") as f, open(env.pager, "rb") as g:
+        check(f.read() == g.read(), "the backup differs from the pager's memory it was read from")
+    t.wait_screen(page1, "page 1 after the read")
+
+    # One row less: the screen stands as it did, with no row for the status line.
+    t.resize(COLS, ROWS)
+    t.wait_screen(page1, "page 1 at 80 x 25")
+    t.text("2")
+    t.wait_screen(put(page1, 17, 5, "2"), "page 1 at 80 x 25 after a digit")
+    t.resize(COLS, ROWS + 1)
+    status_line(t, " Read kept as " + kept[0])
+    quit_programme(t)
+
+
+def scenario_tool(env):
+    """k55tool from the shell: a configuration changed, written to the virtual
+    pager, read back and compared; the exit statuses of refusals and errors."""
+
+    def cfg(name):
+        return os.path.join(env.work, name)
+
+    def tool(*args, extra_env=None):
+        return subprocess.run(
+            [env.tool] + list(args),
+            cwd=env.work,
+            env=env.process_env(extra_env),
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=30,
+        )
+
+    def done(*args):
+        result = tool(*args)
+        check(result.returncode == 0, "k55tool %s: status %d, %r" % (" ".join(args), result.returncode, result.stderr))
+        return result
+
+    done("read", cfg("base.cfg"))
+    backups = os.path.join(env.state, "k55eedi", "backups")
+    kept = os.listdir(backups)
+    check(len(kept) == 1, "backups after one read: %s" % kept)
+    with open(cfg("base.cfg"), "rb") as f, open(os.path.join(backups, kept[0]), "rb") as g:
+        base = f.read()
+        check(len(base) == 242 and g.read() == base, "the backup is not the 242 bytes read")
+    done("check", cfg("base.cfg"))
+
+    done("set", cfg("base.cfg"), cfg("pager.cfg"), "address[0].pn=2005000", "baudrate=512", "pubbox[4].active=inactive")
+    done("write", cfg("pager.cfg"))
+    with open(cfg("pager.cfg"), "rb") as f, open(env.pager, "rb") as g:
+        check(f.read() == g.read(), "the pager's memory differs from the file written")
+    done("read", cfg("back.cfg"))
+    same = done("diff", cfg("pager.cfg"), cfg("back.cfg"))
+    check(same.stdout == "", "differences between the written and the read file: %r" % same.stdout)
+
+    changed = tool("diff", cfg("base.cfg"), cfg("back.cfg"))
+    check(changed.returncode == 1, "diff of changed files: status %d" % changed.returncode)
+    for line in [
+        "Address 1 PN: 2004000 (frame 0) -> 2005000 (frame 0)",
+        "Baud rate: 1200 -> 512",
+        "Pub. folder 4 Active: ACTIVE -> INACTIVE",
+        "Pub. folder 11 Active: ACTIVE -> INACTIVE",
+    ]:
+        check(line in changed.stdout.splitlines(), "diff does not show %r:\n%s" % (line, changed.stdout))
+
+    shown = json.loads(done("show", cfg("back.cfg"), "--json").stdout)
+    values = {s["key"]: (s["value"], s.get("frame")) for s in shown["settings"]}
+    check(values["address[0].pn"] == ("2005000", 0), "address 1 shown as %s" % (values["address[0].pn"],))
+    check(values["baudrate"] == ("512", None), "baud rate shown as %s" % (values["baudrate"],))
+    check(shown["checksum"]["ok"] is True, "checksum of the read file: %s" % shown["checksum"])
+
+    damaged = bytearray(base)
+    damaged[4] ^= 0x01
+    with open(cfg("damaged.cfg"), "wb") as f:
+        f.write(damaged)
+    # Run in the work directory, so the file names stand alone.
+    for args, fault, status, said in [
+        (["set", "base.cfg", "new.cfg", "address[0].pn=2005001"], None, 1, "Frames of Adr 1 & 2 must be same!"),
+        (["set", "base.cfg", "new.cfg", "address[0].pn=abc"], None, 1, "decimal digits"),
+        (["set", "base.cfg", "new.cfg", "nosuch=1"], None, 2, "no such setting"),
+        (["set", "damaged.cfg", "new.cfg", "baudrate=512"], None, 1, "fails the check"),
+        (["check", "damaged.cfg"], None, 1, ""),
+        (["write", "damaged.cfg"], None, 1, "fails the check"),
+        (["write", "pager.cfg"], "flip", 1, "first difference: Message tone B (EEPROM byte 16)"),
+        (["read", "new.cfg"], "nopower", 1, "No power supply error!"),
+        (["read", "new.cfg"], "noeeprom", 1, "nothing written"),
+        (["show", "missing.cfg"], None, 2, "cannot read"),
+        (["frob"], None, 2, "unknown command"),
+        (["show"], None, 2, "wrong number of arguments"),
+    ]:
+        result = tool(*args, extra_env={"K55EEDI_PAGER_FAULT": fault} if fault else None)
+        what = "k55tool %s (fault %s)" % (" ".join(args), fault)
+        check(result.returncode == status, "%s: status %d, not %d; %r" % (what, result.returncode, status, result.stderr))
+        check(said in result.stderr, "%s does not say %r: %r" % (what, said, result.stderr))
+        check(not os.path.exists(cfg("new.cfg")), "%s left new.cfg behind" % what)
+    check(len(os.listdir(backups)) == 2, "a failed read left a backup: %s" % os.listdir(backups))
+
+
 SCENARIOS = {
     "screens": scenario_screens,
     "session": scenario_session,
@@ -728,23 +878,34 @@ SCENARIOS = {
     "signals": scenario_signals,
     "faults": scenario_faults,
     "setup_errors": scenario_setup_errors,
+    "status": scenario_status,
+    "tool": scenario_tool,
 }
+NO_TMUX = {"tool"}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--tool", help="k55tool, for the tool scenario")
     parser.add_argument("--golden", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     opts = parser.parse_args()
-    if shutil.which("tmux") is None:
+    if opts.scenario in NO_TMUX:
+        program = opts.tool
+        if program is None:
+            print("e2e: the %s scenario needs --tool" % opts.scenario, file=sys.stderr)
+            return 1
+    elif shutil.which("tmux") is None:
         print("e2e: tmux is not installed (Debian package tmux); these tests need it", file=sys.stderr)
         return 1
-    if not os.access(opts.binary, os.X_OK):
-        print("e2e: no programme at %s" % opts.binary, file=sys.stderr)
+    else:
+        program = opts.binary
+    if not os.access(program, os.X_OK):
+        print("e2e: no programme at %s" % program, file=sys.stderr)
         return 1
-    env = Env(opts.binary, opts.golden)
+    env = Env(opts.binary, opts.tool, opts.golden)
     ok = False
     try:
         SCENARIOS[opts.scenario](env)
