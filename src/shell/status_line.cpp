@@ -80,10 +80,11 @@ void StatusLine::write_verified(const Images& img) {
     set(" Verified. Link: " + link_);
     return;
   }
-  std::string line = " " + plural(bytes, "byte") + ", " + plural(cells, "cell") + " differ. " +
-                     describe_difference(img);
-  if (all_ff && bytes > 0) line += ". All read 0xFF: nothing answered";
-  set(line);
+  // The hint before the first difference: the terminal shows 80 columns, and
+  // the counts, the hint and the start of the named setting fit in them.
+  std::string line = " " + plural(bytes, "byte") + ", " + plural(cells, "cell") + " differ. ";
+  if (all_ff && bytes > 0) line += "All read 0xFF: nothing answered. ";
+  set(line + describe_difference(img));
 }
 
 void StatusLine::pager_read(const Images& img) {

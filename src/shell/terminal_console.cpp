@@ -204,7 +204,7 @@ void TerminalConsole::draw_screen() {
 
 void TerminalConsole::draw_status_line() {
   if (LINES <= Screen::kRows) return;
-  mvwaddnstr(stdscr, Screen::kRows, 0, status_.c_str(), Screen::kCols);
+  mvwaddnstr(stdscr, Screen::kRows, 0, status_.c_str(), COLS);
 }
 
 void TerminalConsole::draw_notice() {

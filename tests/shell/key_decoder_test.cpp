@@ -175,6 +175,31 @@ TEST(KeyDecoder, DiscardForgetsKeysAndPendingSequence) {
   EXPECT_FALSE(d.deadline());
 }
 
+// The rows of a US PC keyboard, plain and shifted, each from the scan code of
+// its first key on: every printable character has its key's code.
+TEST(KeyMap, PrintableCharactersCarryTheirUsKeysScanCode) {
+  struct Row {
+    const char* plain;
+    const char* shifted;
+    uint8_t first;
+  };
+  const Row rows[] = {
+      {"1234567890-=", "!@#$%^&*()_+", 0x02},
+      {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+      {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+      {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+  };
+  for (const Row& r : rows) {
+    for (int i = 0; r.plain[i] != '\0'; ++i) {
+      for (const char ch : {r.plain[i], r.shifted[i]}) {
+        const uint16_t word = static_cast<uint16_t>((r.first + i) << 8 | ch);
+        EXPECT_EQ(ascii_key_word(static_cast<uint8_t>(ch)), word) << ch;
+      }
+    }
+  }
+  EXPECT_EQ(ascii_key_word(' '), 0x3920);
+}
+
 TEST(KeyMap, CtrlLettersCarryTheLettersScanCode) {
   for (uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
     if (letter == 'H' || letter == 'I' || letter == 'M') continue;  // Backspace, Tab, Enter bytes

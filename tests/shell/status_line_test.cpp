@@ -66,7 +66,10 @@ TEST(StatusLine, AFailedWriteNamesItsFirstDifference) {
     w.rig.type("0");
     w.rig.keys({key::F1});
     ASSERT_EQ(w.rig.text(24, 2, 19), " Verifying...fail!");
-    EXPECT_NE(w.status.text().find(c.text), std::string::npos) << w.status.text();
+    const size_t at = w.status.text().find(c.text);
+    ASSERT_NE(at, std::string::npos) << w.status.text();
+    // Within the 80 columns of the terminal, where the line is cut.
+    EXPECT_LE(at + c.text.size(), 80u) << w.status.text();
   }
 }
 
