@@ -8,8 +8,6 @@ namespace k55 {
 
 namespace {
 
-constexpr uint32_t kLineSettle = 49;  // after every SCL and SDA change
-
 uint8_t read_reg(Port& port, Reg reg) {
   switch (reg) {
     case Reg::data:
@@ -66,22 +64,22 @@ void clr_reset(Link& link) {
 
 void set_scl(Link& link) {
   drive(link, Line::scl, true);
-  link.clock.delay(kLineSettle);
+  delayusingrtc(link, 0x00, 0x31);
 }
 
 void clr_scl(Link& link) {
   drive(link, Line::scl, false);
-  link.clock.delay(kLineSettle);
+  delayusingrtc(link, 0x00, 0x31);
 }
 
 void set_sda(Link& link) {
   drive(link, Line::sda, true);
-  link.clock.delay(kLineSettle);
+  delayusingrtc(link, 0x00, 0x31);
 }
 
 void clr_sda(Link& link) {
   drive(link, Line::sda, false);
-  link.clock.delay(kLineSettle);
+  delayusingrtc(link, 0x00, 0x31);
 }
 
 void set_clock(Link& link) {

@@ -8,13 +8,25 @@ namespace k55 {
 
 namespace {
 
-constexpr uint32_t kSetup = 49;     // data set-up, frame start, turnaround, P16 pulse
-constexpr uint32_t kHalfBit = 78;   // clock high, clock low
-constexpr uint32_t kPulse = 11931;  // MHz-enable pulse, one step of the reset wait
 constexpr int kResetSteps = 100;
 
 constexpr uint8_t kRead = 1;
 constexpr uint8_t kWrite = 0;
+
+// 49 counts: data set-up, frame start, read turnaround, the P16 pulse.
+void wait_setup(Link& link) {
+  delayusingrtc(link, 0x00, 0x31);
+}
+
+// 78 counts: clock high, clock low.
+void wait_half_bit(Link& link) {
+  delayusingrtc(link, 0x00, 0x4E);
+}
+
+// 11931 counts: the MHz-enable pulse, one step of the reset wait.
+void wait_pulse(Link& link) {
+  delayusingrtc(link, 0x2E, 0x9B);
+}
 
 // The cells a read of array `arrayno` fills.
 Cells& read_side(Images& img, uint16_t arrayno) {
@@ -54,7 +66,7 @@ void frame_head(Link& link, uint8_t direction, uint16_t arrayno) {
 void mhz_pulse(Link& link) {
   clr_write_data(link);
   set_mhz_enable(link);
-  link.clock.delay(kPulse);
+  wait_pulse(link);
   clr_mhz_enable(link);
 }
 
@@ -70,11 +82,11 @@ void reset_5001(Link& link) {
   clr_clock(link);
   clr_p09(link);
   set_p16(link);
-  link.clock.delay(kSetup);
+  wait_setup(link);
   set_p09(link);
   clr_p16(link);
   set_write_data(link);
-  for (int i = 0; i < kResetSteps; ++i) link.clock.delay(kPulse);
+  for (int i = 0; i < kResetSteps; ++i) wait_pulse(link);
 }
 
 // --- bits -----------------------------------------------------------------
@@ -86,20 +98,20 @@ void write_1bit(Link& link, uint8_t bitdata) {
   } else {
     clr_write_data(link);
   }
-  link.clock.delay(kSetup);
+  wait_setup(link);
   set_clock(link);
-  link.clock.delay(kHalfBit);
+  wait_half_bit(link);
   clr_clock(link);
-  link.clock.delay(kHalfBit);
+  wait_half_bit(link);
 }
 
 // Sampled while the clock is low. Clock low on entry and exit; data enable
 // low on exit. Returns the sampled bit.
 uint8_t rd_1bit(Link& link) {
-  link.clock.delay(kHalfBit);
+  wait_half_bit(link);
   const uint8_t bit = read_data(link);
   set_clock(link);
-  link.clock.delay(kHalfBit);
+  wait_half_bit(link);
   clr_clock(link);
   return bit;
 }
@@ -108,7 +120,7 @@ uint8_t rd_1bit(Link& link) {
 void frame_start(Link& link) {
   set_clock(link);
   clr_write_data(link);
-  link.clock.delay(kSetup);
+  wait_setup(link);
   clr_clock(link);
 }
 
@@ -119,7 +131,7 @@ void rd_array(Link& link, Images& img, uint16_t arrayno) {
   Cells& cells = read_side(img, arrayno);
   frame_head(link, kRead, arrayno);
   set_clock(link);
-  link.clock.delay(kSetup);
+  wait_setup(link);
   clr_data_enable(link);
   clr_clock(link);
   for (uint8_t& cell : cells) {

@@ -9,8 +9,6 @@ namespace k55 {
 
 namespace {
 
-constexpr uint64_t kFlushNs = 100'000'000;
-
 // One letter each: plain codes that no reader takes for a keyword or a time.
 char wire_id(int index) {
   return static_cast<char>('a' + index);
@@ -60,6 +58,9 @@ std::unique_ptr<VcdTrace> VcdTrace::open(const std::string& path, const LineLeve
 
 VcdTrace::VcdTrace(std::FILE* file, std::string path, const LineLevels& initial)
     : file_(file), path_(std::move(path)), levels_(initial) {
+  // Line by line: a signal that ends the programme without closing the file
+  // leaves it whole up to the last change.
+  std::setvbuf(file_, nullptr, _IOLBF, BUFSIZ);
   std::fputs("$version k55eedi $end\n$timescale 1 ns $end\n$scope module pager $end\n", file_);
   for (int i = 0; i < kLineCount; ++i) {
     std::fprintf(file_, "$var wire 1 %c %s $end\n", wire_id(i), kCable[i].name);
@@ -67,7 +68,6 @@ VcdTrace::VcdTrace(std::FILE* file, std::string path, const LineLevels& initial)
   std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_);
   for (int i = 0; i < kLineCount; ++i) std::fprintf(file_, "%d%c\n", levels_[i], wire_id(i));
   std::fputs("$end\n", file_);
-  std::fflush(file_);
 }
 
 // By now the terminal is given back, so a trace that did not reach the disk
@@ -85,11 +85,6 @@ void VcdTrace::line_changed(Line line, bool level, uint64_t t_ns) {
   levels_[i] = level;
   if (t_ns > last_ns_) {
     last_ns_ = t_ns;
-    // A signal ends the programme without closing the file: lose little.
-    if (last_ns_ - flushed_ns_ >= kFlushNs) {
-      std::fflush(file_);
-      flushed_ns_ = last_ns_;
-    }
     std::fprintf(file_, "#%" PRIu64 "\n", last_ns_);
   }
   std::fprintf(file_, "%d%c\n", level, wire_id(i));

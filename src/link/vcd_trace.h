@@ -40,7 +40,6 @@ class VcdTrace : public LineObserver {
   std::string path_;
   LineLevels levels_;
   uint64_t last_ns_ = 0;
-  uint64_t flushed_ns_ = 0;
 };
 
 // The real port seen through a trace: the driven lines are reported as they

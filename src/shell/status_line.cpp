@@ -54,6 +54,8 @@ void StatusLine::progress() {
   if (bytes_total_ > 0) line += "  EEPROM " + count(bytes_done_, bytes_total_, "bytes");
   if (cells_total_ > 0) line += "  arrays " + count(cells_done_, cells_total_, "cells");
   set(line);
+  // A transfer that reports nothing more at its end still leaves the bar.
+  if (bytes_done_ == bytes_total_ && cells_done_ == cells_total_) set(" Done. Link: " + link_);
 }
 
 void StatusLine::eeprom_byte() {

@@ -157,6 +157,25 @@ TEST(VcdTrace, TimesNeverGoBackwards) {
   std::remove(path.c_str());
 }
 
+// SIGTERM and SIGHUP end the programme without closing the trace: what is on
+// disk by then must be whole lines up to the last change.
+TEST(VcdTrace, FileIsWholeUpToTheLastChangeWhileStillOpen) {
+  const std::string path = temp_path("open");
+  std::string error;
+  auto trace = VcdTrace::open(path, LineLevels{}, &error);
+  ASSERT_TRUE(trace) << error;
+  trace->line_changed(Line::scl, true, 100);
+  trace->line_changed(Line::p16, true, 2'000'000'000);
+  const Vcd vcd = parse(path);
+  EXPECT_FALSE(vcd.malformed);
+  EXPECT_EQ(vcd.times, (std::vector<uint64_t>{0, 100, 2'000'000'000}));
+  EXPECT_EQ(vcd.final_levels.at("p16"), true);
+  std::ifstream in(path, std::ios::ate);
+  in.seekg(-1, std::ios::end);
+  EXPECT_EQ(in.get(), '\n');
+  std::remove(path.c_str());
+}
+
 TEST(VcdTrace, UnwritableFileIsAnError) {
   std::string error;
   EXPECT_FALSE(VcdTrace::open("/nonexistent-dir/x.vcd", LineLevels{}, &error));

@@ -73,6 +73,15 @@ TEST(StatusLine, AFailedWriteNamesItsFirstDifference) {
   }
 }
 
+TEST(StatusLine, AnArrayReadEndsWithTheLinkAgain) {
+  Watched w;
+  w.rig.start5001();
+  w.rig.keys5001({key::F2});
+  ASSERT_EQ(w.rig.text(15, 16, 38), "Read from PCF5001...ok!");
+  EXPECT_EQ(w.shown.at(w.shown.size() - 2), " [####################]  arrays 114/114 cells");
+  EXPECT_EQ(w.status.text(), " Done. Link: virtual pager");
+}
+
 TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
   Watched w;
   w.rig.start();
