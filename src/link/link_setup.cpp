@@ -32,10 +32,6 @@ bool open_trace(LinkSetup& setup, const std::string& path, Port& port, std::stri
 bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std::string* error) {
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
-  if (path.empty()) {
-    *error = "no place for the virtual pager's memory: set K55EEDI_PAGER or HOME";
-    return false;
-  }
   std::string fault_error;
   const std::optional<pager::Faults> faults =
       pager::Faults::parse(value_of(env, "K55EEDI_PAGER_FAULT"), &fault_error);
@@ -95,12 +91,7 @@ Link LinkSetup::link() {
 }
 
 std::string default_pager_file(const Environment& env) {
-  // A relative XDG_STATE_HOME is ignored, as the XDG rule says.
-  const std::string state = value_of(env, "XDG_STATE_HOME");
-  if (!state.empty() && state[0] == '/') return state + "/k55eedi/pager.bin";
-  const std::string home = value_of(env, "HOME");
-  if (!home.empty()) return home + "/.local/state/k55eedi/pager.bin";
-  return {};
+  return pager::default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
 }
 
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error) {

@@ -45,8 +45,7 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error)
 // The same, from the process environment.
 std::unique_ptr<LinkSetup> open_link(std::string* error);
 
-// Where the virtual pager keeps its memory when K55EEDI_PAGER is not set;
-// empty when neither XDG_STATE_HOME nor HOME is set.
+// Where the virtual pager keeps its memory when K55EEDI_PAGER is not set.
 std::string default_pager_file(const Environment& env);
 
 }  // namespace k55

@@ -26,8 +26,7 @@ std::string errno_text() {
   return std::strerror(errno);
 }
 
-std::string home_directory() {
-  const char* home = std::getenv("HOME");
+std::string home_directory(const char* home) {
   if (home != nullptr && *home != '\0') return home;
   const passwd* entry = getpwuid(getuid());
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : ".";
@@ -36,11 +35,14 @@ std::string home_directory() {
 }  // namespace
 
 std::string default_memory_path() {
+  return default_memory_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+}
+
+std::string default_memory_path(const char* xdg_state_home, const char* home) {
   // The XDG rule: a relative value is ignored.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const fs::path base = state != nullptr && state[0] == '/'
-                            ? fs::path(state)
-                            : fs::path(home_directory()) / ".local" / "state";
+  const fs::path base = xdg_state_home != nullptr && xdg_state_home[0] == '/'
+                            ? fs::path(xdg_state_home)
+                            : fs::path(home_directory(home)) / ".local" / "state";
   return (base / "k55eedi" / "pager.bin").string();
 }
 

@@ -61,6 +61,14 @@ TEST_F(LinkSetupTest, MemoryFileFallsBackToHome) {
             (dir / ".local/state/k55eedi/pager.bin").string());
 }
 
+// Without HOME the account's home folder counts: the memory, and the backups
+// beside it, never land in whatever folder the programme was started from.
+TEST_F(LinkSetupTest, MemoryFileWithoutHomeStaysInTheAccountsHome) {
+  const std::string path = default_pager_file([](const char*) -> const char* { return nullptr; });
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_TRUE(path.ends_with("/.local/state/k55eedi/pager.bin")) << path;
+}
+
 // A pager starts as shipped, keeps what it was written, and the next run finds it.
 TEST_F(LinkSetupTest, MemoryFileKeepsThePagerAcrossRuns) {
   const fs::path file = dir / "pager.bin";
