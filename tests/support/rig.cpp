@@ -8,7 +8,9 @@ namespace k55::test {
 Rig::Rig(const pager::Memory& memory, pager::Faults faults)
     : pager(clock, memory, faults), sys(con, Link{pager, clock}) {}
 
-void Rig::start() { k55eedi_start(sys); }
+void Rig::start() {
+  k55eedi_start(sys);
+}
 
 void Rig::drain(void (*key)(System&, uint16_t)) {
   while (con.keys_left() > 0 && !ended()) key(sys, con.read_key());
@@ -24,7 +26,9 @@ void Rig::type(const char* text) {
   drain(&k55eedi_key);
 }
 
-void Rig::start5001() { p5001eedi_start(sys); }
+void Rig::start5001() {
+  p5001eedi_start(sys);
+}
 
 void Rig::keys5001(std::initializer_list<uint16_t> words) {
   con.press(words);
