@@ -1,6 +1,7 @@
 #include "tool/tool.h"
 
 #include <exception>
+#include <ostream>
 
 #include "files/backup.h"
 #include "tool/common.h"
@@ -85,6 +86,22 @@ Parsed parse(const std::vector<std::string>& args) {
   return p;
 }
 
+// A dot on standard error for every sixteen bytes and cells that cross the
+// cable, so that a slow transfer on a real port is seen to move.
+class Dots : public TransferMeter {
+ public:
+  explicit Dots(std::ostream& err) : err_(err) {}
+  void eeprom_byte() override { step(); }
+  void array_cell() override { step(); }
+
+ private:
+  void step() {
+    if (++units_ % 16 == 0) err_ << '.' << std::flush;
+  }
+  std::ostream& err_;
+  int units_ = 0;
+};
+
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
   std::string error;
   std::unique_ptr<LinkSetup> setup = open_link(env, &error);
@@ -94,6 +111,8 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();
+  Dots dots(io.err);
+  link.meter = &dots;
   try {
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
