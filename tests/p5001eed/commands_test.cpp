@@ -110,7 +110,7 @@ TEST(P5001Transfer, WritingAllZerosClearsEveryStoredCell) {
   for (int a = 0; a < 3; ++a) EXPECT_EQ(stored(r.pager.memory(), a), kZeros) << a;
 }
 
-TEST(P5001Transfer, FailedWriteKeepsTheReadBackCellsBehindTheEditedScreen) {
+TEST(P5001Transfer, FailedWriteKeepsTheEditsSoThatARetrySendsThemAgain) {
   pager::Memory m = with_arrays(0);
   m[kArrayAt[1] + 3] = 1;
   Rig r(m, pager::Faults{.readonly5001 = true});
@@ -118,18 +118,25 @@ TEST(P5001Transfer, FailedWriteKeepsTheReadBackCellsBehindTheEditedScreen) {
   r.keys5001({key::One, key::F1});
   EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
   EXPECT_EQ(r.pager.memory(), m);
-  EXPECT_EQ(digits(r.sys.img.warray1), "1" + std::string(37, '0'));
-  EXPECT_EQ(digits(r.sys.img.rarray1), kZeros);
-  EXPECT_EQ(digits(r.sys.img.rarray2), "0001" + std::string(34, '0'));
-  EXPECT_EQ(shown(r, 0), "1" + std::string(37, '0'));
+  const std::string edited = "1" + std::string(37, '0');
+  EXPECT_EQ(digits(r.sys.img.rarray1), edited);
+  EXPECT_EQ(digits(r.sys.img.rarray2), kZeros);
+  EXPECT_EQ(shown(r, 0), edited);
   EXPECT_EQ(shown(r, 1), kZeros);
-  // The next key only brings back the legend; the screen still shows the edits.
+  // The next key only brings back the legend; a retry fails again while the
+  // chip takes nothing.
   r.keys5001({key::Space});
   EXPECT_EQ(r.text(15, 16, 66), kLegend);
   EXPECT_EQ(r.cursor_col(), 26);
   EXPECT_EQ(r.cursor_row(), 11);
-  EXPECT_EQ(shown(r, 0), "1" + std::string(37, '0'));
   EXPECT_EQ(r.sys.ed.work, 0);
+  r.keys5001({key::F1});
+  EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
+  EXPECT_EQ(digits(r.sys.img.warray1), edited);
+  // A read shows what the chip holds.
+  r.keys5001({key::Space, key::F2});
+  EXPECT_EQ(shown(r, 0), kZeros);
+  EXPECT_EQ(shown(r, 1), "0001" + std::string(34, '0'));
 }
 
 TEST(P5001Transfer, WriteFailsWhenAnyOneArrayDidNotTake) {
@@ -149,9 +156,9 @@ TEST(P5001Transfer, WriteToAnAbsentChipFails) {
   type_pattern(r);
   r.keys5001({key::F1});
   EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
-  // What came back is an idle line: every cell alike, none of the pattern.
-  std::string back = digits(r.sys.img.rarray1);
-  EXPECT_EQ(back, std::string(38, back[0]));
+  // Nothing stored, and the pattern is still there to be sent again.
+  EXPECT_EQ(r.pager.memory(), pager::as_shipped());
+  EXPECT_EQ(digits(r.sys.img.rarray1), kPattern1);
 }
 
 TEST(P5001Transfer, KeyAfterAResultOnlyBringsBackTheLegend) {
