@@ -2,7 +2,9 @@
 // the power error, and keys typed while a command runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/clock.h"
@@ -161,6 +163,28 @@ TEST(P5001Transfer, WriteToAnAbsentChipFails) {
   EXPECT_EQ(digits(r.sys.img.rarray1), kPattern1);
 }
 
+// Each command resets the decoder once, then one frame per array in order.
+TEST(P5001Transfer, EachCommandResetsTheDecoderBeforeItsFrames) {
+  using pager::Event;
+  using pager::Step;
+  const std::vector<Step> read = {
+      {Event::reset}, {Event::frame_read, 1}, {Event::frame_read, 2}, {Event::frame_read, 3}};
+  std::vector<Step> write = {{Event::reset}};
+  for (int a = 1; a <= 3; ++a) {
+    write.push_back({Event::frame_write, a});
+    write.push_back({Event::array_stored, a});
+  }
+  write.insert(write.end(), read.begin() + 1, read.end());
+  for (const auto& [command, expected] : {std::pair{key::F1, write}, std::pair{key::F2, read}}) {
+    SCOPED_TRACE(command);
+    Rig r;
+    r.start5001();
+    r.pager.clear_log();
+    r.keys5001({command});
+    EXPECT_EQ(r.pager.log().steps(), expected);
+  }
+}
+
 TEST(P5001Transfer, KeyAfterAResultOnlyBringsBackTheLegend) {
   for (uint16_t command : {key::F1, key::F2}) {
     SCOPED_TRACE(command);
@@ -274,16 +298,22 @@ TEST(P5001TypeAhead, KeyTypedBeforeTheStartIsKept) {
   EXPECT_EQ(r.cursor_col(), 26);
 }
 
-// Records what the terminal would show each time the screen is presented.
+// Records what the terminal would show each time the screen is presented,
+// beside what the pager holds and how many arrays it has been asked for.
 class PresentingConsole : public ScriptedConsole {
  public:
   void present() override {
     shown.push_back(screen().row_text(15).substr(15, 22));
     stored.push_back(pager->memory());
+    const std::vector<pager::Step> steps = pager->log().steps();
+    reads.push_back(std::count_if(steps.begin(), steps.end(), [](const pager::Step& s) {
+      return s.event == pager::Event::frame_read;
+    }));
   }
   const pager::VirtualPager* pager = nullptr;
   std::vector<std::string> shown;
   std::vector<pager::Memory> stored;
+  std::vector<long> reads;
 };
 
 TEST(P5001TypeAhead, ProgressIsPresentedBeforeTheLinkWorks) {
@@ -298,6 +328,13 @@ TEST(P5001TypeAhead, ProgressIsPresentedBeforeTheLinkWorks) {
   ASSERT_GE(con.shown.size(), 1u);
   EXPECT_EQ(con.shown.front(), "Write to PCF5001...   ");
   EXPECT_EQ(con.stored.front(), m);
+  // Between the write and the read-back.
+  const auto verifying =
+      std::find(con.shown.begin(), con.shown.end(), "Verifying..." + std::string(10, ' '));
+  ASSERT_NE(verifying, con.shown.end());
+  const auto at = verifying - con.shown.begin();
+  EXPECT_EQ(con.stored[at], with_arrays(0));
+  EXPECT_EQ(con.reads[at], 0);
   con.shown.clear();
   p5001eedi_key(sys, key::Right);
   p5001eedi_key(sys, key::F2);
