@@ -14,7 +14,7 @@ if(NOT K55_CLANGXX)
 endif()
 
 set(K55_FUZZ_FLAGS -std=c++20 -g -O1 -Wall -Wextra -fno-omit-frame-pointer
-    -fno-sanitize-recover=all)
+    -fno-sanitize-recover=all -DK55_VERSION="${PROJECT_VERSION}")
 
 if(NOT DEFINED K55_FUZZ_WORKS)
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/k55_fuzz_probe)

@@ -824,6 +824,17 @@ def scenario_setup_errors(env):
     )
     check(result.returncode == 1, "exit status %d without a terminal" % result.returncode)
     check(b"terminal" in result.stderr, "no word of the terminal on standard error: %r" % result.stderr)
+    for flag, word in [("--help", b"Usage: k55eedi"), ("-h", b"K55EEDI_PAGER"), ("--version", b"k55eedi ")]:
+        result = subprocess.run(
+            [env.binary, flag],
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            env=env.process_env({"K55EEDI_PORT": "/dev/parport-none"}),
+            timeout=10,
+        )
+        check(result.returncode == 0, "exit status %d of %s" % (result.returncode, flag))
+        check(word in result.stdout, "%s printed %r" % (flag, result.stdout))
+        check(result.stderr == b"", "%s wrote to standard error: %r" % (flag, result.stderr))
 
 
 def status_line(t, text):
