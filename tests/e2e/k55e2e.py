@@ -966,7 +966,7 @@ def scenario_tool(env):
         (["write", "damaged.cfg"], None, 1, "fails the check"),
         (["write", "pager.cfg"], "flip", 1, "first difference: Message tone B (EEPROM byte 16)"),
         (["read", "new.cfg"], "nopower", 1, "No power supply error!"),
-        (["read", "new.cfg"], "noeeprom", 1, "nothing written"),
+        (["read", "new.cfg"], "noeeprom", 1, "new.cfg not written"),
         (["show", "missing.cfg"], None, 2, "cannot read"),
         (["frob"], None, 2, "unknown command"),
         (["show"], None, 2, "wrong number of arguments"),
@@ -976,7 +976,20 @@ def scenario_tool(env):
         check(result.returncode == status, "%s: status %d, not %d; %r" % (what, result.returncode, status, result.stderr))
         check(said in result.stderr, "%s does not say %r: %r" % (what, said, result.stderr))
         check(not os.path.exists(cfg("new.cfg")), "%s left new.cfg behind" % what)
-    check(len(os.listdir(backups)) == 2, "a failed read left a backup: %s" % os.listdir(backups))
+    check(len(os.listdir(backups)) == 3, "the read where nothing answered is not kept: %s" % os.listdir(backups))
+
+    # "-" is standard input and output, as a pipe gives them.
+    piped = subprocess.run(
+        "%s read - | %s set - - baudrate=512 | %s show -" % (env.tool, env.tool, env.tool),
+        shell=True,
+        cwd=env.work,
+        env=env.process_env(None),
+        capture_output=True,
+        text=True,
+        timeout=30,
+    )
+    check(piped.returncode == 0, "read | set | show: status %d, %r" % (piped.returncode, piped.stderr))
+    check("Baud rate" in piped.stdout and "512" in piped.stdout, "read | set | show gave %r" % piped.stdout)
 
 
 SCENARIOS = {
