@@ -149,13 +149,14 @@ uint8_t FileSave::commit() {
   return sync_directory(directory_of(target_)) ? 1 : fail_errno();
 }
 
-uint8_t saveconfig(const char* fnamestartadr, const Images& img) {
+uint8_t saveconfig(const char* fnamestartadr, const Images& img, std::string* reason) {
   FileSave save(fnamestartadr);
   bool good = save.savefile(img.databufout.data(), "wb", sizeof img.databufout) == 1 &&
               save.savefile(img.warray1.data(), "ab", sizeof img.warray1) == 1 &&
               save.savefile(img.warray2.data(), "ab", sizeof img.warray2) == 1 &&
               save.savefile(img.warray3.data(), "ab", sizeof img.warray3) == 1 &&
               save.commit() == 1;
+  if (!good && reason != nullptr) *reason = save.reason();
   return good ? 1 : 0;
 }
 

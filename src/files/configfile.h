@@ -47,8 +47,8 @@ class FileSave {
 };
 
 // The four steps of a save: databufout, then warray1 to warray3. 1 when all
-// four were written and the file replaced.
-uint8_t saveconfig(const char* fnamestartadr, const Images& img);
+// four were written and the file replaced; else why not in *reason, when given.
+uint8_t saveconfig(const char* fnamestartadr, const Images& img, std::string* reason = nullptr);
 // The four steps of a load: databufin, then rarray1 to rarray3, each step
 // only after the one before succeeded. 1 when all four succeeded.
 uint8_t loadconfig(const char* fnamestartadr, Images& img);

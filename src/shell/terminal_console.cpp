@@ -16,6 +16,7 @@
 
 #include "shell/cp437.h"
 #include "shell/keys.h"
+#include "shell/status_line.h"
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
@@ -238,7 +239,8 @@ void TerminalConsole::draw_screen() {
 
 void TerminalConsole::draw_status_line() {
   if (LINES <= Screen::kRows) return;
-  mvwaddnstr(stdscr, Screen::kRows, 0, status_.c_str(), COLS);
+  const std::string shown = fit_status(status_, static_cast<size_t>(std::max(COLS, 0)));
+  mvwaddnstr(stdscr, Screen::kRows, 0, shown.c_str(), COLS);
 }
 
 void TerminalConsole::draw_notice() {
