@@ -97,11 +97,12 @@ bench: all
 # $(DESTDIR)$(PREFIX); what was put in place is listed for uninstall.
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
-	cp $(BUILD)/install_manifest.txt $(BUILD)/installed.txt
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed.txt
 
 uninstall:
 	@[ -f $(BUILD)/installed.txt ] || { echo "Nothing installed from this tree."; exit 1; }
-	@while IFS= read -r f; do rm -fv "$$f"; done < $(BUILD)/installed.txt
+	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$$f"; d=$$(dirname "$$f"); \
+	  case $$d in */doc/k55eedi) rmdir "$$d" 2>/dev/null || true;; esac; done < $(BUILD)/installed.txt
 	@rm -f $(BUILD)/installed.txt
 
 format:

@@ -837,9 +837,22 @@ def scenario_setup_errors(env):
         check(result.stderr == b"", "%s wrote to standard error: %r" % (flag, result.stderr))
 
 
-def status_line(t, text):
-    """Waits for the status line to show text, as far as 80 columns hold it."""
-    t.wait(lambda: t.row(STATUS_ROW) == text[:COLS].rstrip(), "status line %r" % text)
+def fitted(head, path):
+    """head + path in 80 columns, the path's leading folders given way to "..."."""
+    parts = path.split("/")
+    shown, i = path, 1
+    while len(head + shown) > COLS and i < len(parts) - 1:
+        i += 1
+        shown = ".../" + "/".join(parts[i:])
+    return head + shown
+
+
+def status_line(t, text, shown=None):
+    """Waits for the status line to show text, or the shortened form of it
+    that 80 columns hold."""
+    shown = text if shown is None else shown
+    check(len(shown) <= COLS, "a status line of %d columns: %r" % (len(shown), shown))
+    t.wait(lambda: t.row(STATUS_ROW) == shown.rstrip(), "status line %r" % shown)
 
 
 def scenario_status(env):
@@ -858,16 +871,20 @@ def scenario_status(env):
     message(t, BAR)
     quit_programme(t)
 
-    for fault, told in [
-        ("flip", " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16)"),
-        ("noeeprom", " 127 bytes, 0 cells differ. All read 0xFF: nothing answered. Hello message"),
+    # A line too long for the terminal keeps what happened and what matters:
+    # the faults, the first difference.
+    for fault, start, end in [
+        ("flip", " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16)", "read 0xCE"),
+        ("noeeprom", " 127 bytes, 0 cells differ....", "message (EEPROM byte 0): wrote 0xC7, read 0xFF"),
     ]:
         t = env.start(size=size, extra_env={"K55EEDI_PAGER_FAULT": fault})
         t.wait_screen(page1, "page 1 with the fault %s" % fault)
-        status_line(t, link + ", faults " + fault)
+        text = link + ", faults " + fault
+        status_line(t, text, fitted(" Link: virtual pager, memory ", env.pager + ", faults " + fault))
         t.keys("F1")
         message(t, " Verifying...fail!")
-        t.wait(lambda: t.row(STATUS_ROW).startswith(told), "the status line telling %r" % told)
+        told = lambda: t.row(STATUS_ROW).startswith(start) and t.row(STATUS_ROW).endswith(end)
+        t.wait(told, "the status line telling %r ... %r" % (start, end))
         t.keys("Space")
         message(t, BAR)
         quit_programme(t)
@@ -880,7 +897,7 @@ def scenario_status(env):
     t.wait(lambda: t.row(STATUS_ROW).startswith(" Read kept as "), "the status line naming the backup")
     kept = [os.path.join(backups, n) for n in os.listdir(backups)]
     check(len(kept) == 1, "one read, backups %s" % kept)
-    status_line(t, " Read kept as " + kept[0])
+    status_line(t, " Read kept as " + kept[0], fitted(" Read kept as ", kept[0]))
     check(re.fullmatch(r"\d{8}-\d{6}\.bin", os.path.basename(kept[0])), "backup named %s" % kept[0])
     with open(kept[0], "rb") as f, open(env.pager, "rb") as g:
         check(f.read() == g.read(), "the backup differs from the pager's memory it was read from")
@@ -892,7 +909,7 @@ def scenario_status(env):
     t.text("2")
     t.wait_screen(put(page1, 17, 5, "2"), "page 1 at 80 x 25 after a digit")
     t.resize(COLS, ROWS + 1)
-    status_line(t, " Read kept as " + kept[0])
+    status_line(t, " Read kept as " + kept[0], fitted(" Read kept as ", kept[0]))
     quit_programme(t)
 
 
