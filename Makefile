@@ -55,15 +55,16 @@ all: deps-run
 deps-run:
 	$(call install_missing,$(RUN_NEEDS))
 
+# The tests build the package too.
 deps-test: deps-run
-	$(call install_missing,$(TEST_NEEDS))
+	$(call install_missing,$(TEST_NEEDS) $(DEB_NEEDS))
 
 deps-deb: deps-run
 	$(call install_missing,$(DEB_NEEDS))
 
 # The dry view: what is missing, and how to install it.
 check-deps:
-	@missing=$$($(call missing,$(RUN_NEEDS) $(TEST_NEEDS)) | tr '\n' ' '); \
+	@missing=$$($(call missing,$(RUN_NEEDS) $(TEST_NEEDS) $(DEB_NEEDS)) | tr '\n' ' '); \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing packages: $$missing"; \
 	  echo "Install them with:  sudo apt-get install -y $$missing"; exit 1; fi; \
@@ -104,6 +105,15 @@ uninstall:
 	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$$f"; d=$$(dirname "$$f"); \
 	  case $$d in */doc/k55eedi) rmdir "$$d" 2>/dev/null || true;; esac; done < $(BUILD)/installed.txt
 	@rm -f $(BUILD)/installed.txt
+
+# The Debian package of both programmes, their manual pages and the guide,
+# in build/deb/, checked by lintian.
+VERSION = $(shell grep -o '^project.k55eedi VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+deb: deps-deb all
+	rm -rf $(BUILD)/deb
+	DESTDIR=$(abspath $(BUILD))/deb/stage cmake --install $(BUILD) --prefix /usr --strip >/dev/null
+	sh pkg/deb.sh $(abspath $(BUILD))/deb/stage $(VERSION) $(abspath $(BUILD))/deb
+	lintian --fail-on error $(BUILD)/deb/k55eedi_$(VERSION)_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
