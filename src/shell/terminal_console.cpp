@@ -301,14 +301,17 @@ void TerminalConsole::answer_notice() {
 }
 
 // As a shell's job control does it: the terminal as it was while stopped,
-// the whole screen again on `fg`.
+// the whole screen again on `fg`. Where Ctrl+Z is meant to do nothing (a
+// parent without job control ignores SIGTSTP), nothing is done.
 void TerminalConsole::suspend() {
+  struct sigaction old {};
+  sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
   endwin();
   struct sigaction dfl {};
-  struct sigaction old {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &old);
+  sigaction(SIGTSTP, &dfl, nullptr);
   std::raise(SIGTSTP);
   sigaction(SIGTSTP, &old, nullptr);
   clearok(curscr, TRUE);

@@ -756,6 +756,17 @@ def scenario_way_out(env):
     t.wait(lambda: t.pane("#{alternate_on}") == "0" and t.lines()[-1].startswith("$") or
            any(r.startswith("$") for r in t.lines()[1:]), "the prompt after the end")
 
+    # Ctrl+C during a write on real time: the write runs to its end and verifies.
+    t = env.start(size=(COLS, ROWS + 1), extra_env={"K55EEDI_CLOCK": "real"})
+    t.wait_screen(page1, "page 1 on real time")
+    t.keys("F1")
+    message(t, " Write to pager...")
+    t.keys("C-c")
+    t.wait(lambda: t.row(STATUS_ROW).startswith(" Verified."), "the write verified after Ctrl+C", timeout=20)
+    check(not os.path.exists(t.rc_file), "Ctrl+C ended the programme during a write")
+    message(t, BAR)
+    quit_programme(t)
+
     t = env.start(extra_env={"ESCDELAY": "1500"})
     t.wait_screen(page1, "page 1 at start")
     t.keys("Escape")
