@@ -107,7 +107,8 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   std::unique_ptr<LinkSetup> setup = open_link(env, &error);
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
-    return kTrouble;
+    // A pager that another programme holds refuses, as a pager that is not there does.
+    return error.find(" in use") != std::string::npos ? kRefused : kTrouble;
   }
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();

@@ -867,6 +867,25 @@ def scenario_tool(env):
         check(not os.path.exists(cfg("new.cfg")), "%s left new.cfg behind" % what)
     check(len(os.listdir(backups)) == 2, "a failed read left a backup: %s" % os.listdir(backups))
 
+    # Output that cannot be written is an error, never a success.
+    for shell, reason in [
+        ('exec "$0" show "$1" > /dev/full', "No space left on device"),
+        ('exec "$0" show "$1" >&-', "Bad file descriptor"),
+        ('exec "$0" --help > /dev/full', "No space left on device"),
+    ]:
+        result = subprocess.run(
+            ["sh", "-c", shell, env.tool, cfg("base.cfg")],
+            env=env.process_env(None),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL if ">" in shell else None,
+            stderr=subprocess.PIPE,
+            text=True,
+            timeout=30,
+        )
+        what = "k55tool with %r" % shell
+        check(result.returncode == 2, "%s: status %d; %r" % (what, result.returncode, result.stderr))
+        check("k55tool: cannot write standard output: " + reason in result.stderr, "%s: %r" % (what, result.stderr))
+
 
 SCENARIOS = {
     "screens": scenario_screens,
