@@ -16,7 +16,7 @@ NEEDS := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
          clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
          tmux:tmux
 
-.PHONY: all check-deps configure run test test-fast bench install clean format
+.PHONY: all check-deps configure run test test-fast bench fuzz install clean format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -49,6 +49,17 @@ test-fast: all
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target k55bench
 	./$(BUILD)/k55bench
+
+# Every fuzzer for FUZZ_SECONDS each, one after the other; what they find
+# beyond the corpus in tests/fuzz/corpus stays in build/fuzz/corpus-NAME.
+FUZZ_SECONDS ?= 300
+fuzz: all
+	@set -e; for f in $(BUILD)/fuzz/fuzz_*; do name=$${f##*/fuzz_}; \
+	  [ -x "$$f" ] || { echo "No fuzzers built: they need clang++ and libclang-rt-14-dev"; exit 1; }; \
+	  echo "== $$name: $(FUZZ_SECONDS) s"; mkdir -p $(BUILD)/fuzz/corpus-$$name; \
+	  (cd $(BUILD)/fuzz && ./fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -max_len=512 -artifact_prefix=$$name- -print_final_stats=1 \
+	    corpus-$$name $(CURDIR)/tests/fuzz/corpus/$$name); done
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

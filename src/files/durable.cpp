@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,8 +19,9 @@ constexpr const char kTempMark[] = ".k55-";
 constexpr size_t kTempRandom = 6;  // the letters mkstemp puts in place of XXXXXX
 
 // Taken as the programme starts: a temporary file older than this is no
-// save of this run.
-const fs::file_time_type kProgrammeStart = fs::file_time_type::clock::now();
+// save of this run. A second less, as file times run on a coarser clock.
+const fs::file_time_type kProgrammeStart =
+    fs::file_time_type::clock::now() - std::chrono::seconds(1);
 
 bool is_temp_name(const std::string& name) {
   const size_t mark = name.rfind(kTempMark);
