@@ -1,8 +1,6 @@
 // A configuration file of every size and content through the load: each of
 // the four steps takes its bytes from the file, a byte beyond its end as
-// 0xFF, and a load that fails changes nothing.
-#include <unistd.h>
-
+// 0xFF, and the write side is left alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,12 +18,10 @@ void require(bool condition) {
 }
 
 const std::filesystem::path& scratch_folder() {
-  static const std::filesystem::path folder = [] {
-    char dir[] = "/tmp/k55fuzz-config-XXXXXX";
-    require(mkdtemp(dir) != nullptr);
-    std::atexit([] { std::filesystem::remove_all(scratch_folder()); });
-    return std::filesystem::path(dir);
-  }();
+  // One folder, in the working one, used again by every run: the fuzzer
+  // may end without running any clean-up.
+  static const std::filesystem::path folder = std::filesystem::absolute("scratch-configfile");
+  std::filesystem::create_directories(folder);
   return folder;
 }
 

@@ -5,7 +5,6 @@
 // port). Whatever the words, the exit status is one of 0, 1 and 2, a status
 // of 2 comes with its reason on the error stream, and IN changes only when a
 // word names it.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -36,12 +35,10 @@ std::vector<uint8_t> in_bytes() {
 }
 
 const fs::path& scratch_folder() {
-  static const fs::path folder = [] {
-    char dir[] = "/tmp/k55fuzz-tool-XXXXXX";
-    require(mkdtemp(dir) != nullptr);
-    std::atexit([] { fs::remove_all(scratch_folder()); });
-    return fs::path(dir);
-  }();
+  // One folder, in the working one, used again by every run: the fuzzer
+  // may end without running any clean-up.
+  static const fs::path folder = std::filesystem::absolute("scratch-tool_args");
+  std::filesystem::create_directories(folder);
   return folder;
 }
 
