@@ -148,12 +148,20 @@ uint8_t saveconfig(const char* fnamestartadr, const Images& img) {
   return good ? 1 : 0;
 }
 
-uint8_t loadconfig(const char* fnamestartadr, Images& img) {
-  bool good = loadfile(fnamestartadr, img.databufin.data(), 0, sizeof img.databufin) == 1 &&
-              loadfile(fnamestartadr, img.rarray1.data(), 128, sizeof img.rarray1) == 1 &&
-              loadfile(fnamestartadr, img.rarray2.data(), 166, sizeof img.rarray2) == 1 &&
-              loadfile(fnamestartadr, img.rarray3.data(), 204, sizeof img.rarray3) == 1;
-  return good ? 1 : 0;
+uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load) {
+  // Into a copy first: a file that fails part way must not leave half of
+  // itself beside the rest of the previous read side.
+  Images in = img;
+  bool good = load(fnamestartadr, in.databufin.data(), 0, sizeof in.databufin) == 1 &&
+              load(fnamestartadr, in.rarray1.data(), 128, sizeof in.rarray1) == 1 &&
+              load(fnamestartadr, in.rarray2.data(), 166, sizeof in.rarray2) == 1 &&
+              load(fnamestartadr, in.rarray3.data(), 204, sizeof in.rarray3) == 1;
+  if (!good) return 0;
+  img.databufin = in.databufin;
+  img.rarray1 = in.rarray1;
+  img.rarray2 = in.rarray2;
+  img.rarray3 = in.rarray3;
+  return 1;
 }
 
 }  // namespace k55

@@ -44,8 +44,12 @@ class FileSave {
 // The four steps of a save: databufout, then warray1 to warray3. 1 when all
 // four were written and the file replaced.
 uint8_t saveconfig(const char* fnamestartadr, const Images& img);
+// How a load reads each of its steps: loadfile, or a stand-in under test.
+using LoadStep = uint8_t (*)(const char* fnamestartadr, uint8_t* startadr, int32_t offset,
+                             uint8_t howmany);
 // The four steps of a load: databufin, then rarray1 to rarray3, each step
-// only after the one before succeeded. 1 when all four succeeded.
-uint8_t loadconfig(const char* fnamestartadr, Images& img);
+// only after the one before succeeded. 1 when all four succeeded; otherwise
+// the read side is left as it was, none of the steps kept.
+uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load = loadfile);
 
 }  // namespace k55

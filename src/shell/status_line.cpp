@@ -1,5 +1,6 @@
 #include "shell/status_line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "codec/byte_names.h"
@@ -21,6 +22,10 @@ std::string count(int done, int total, const char* what) {
 
 std::string plural(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+bool all_ones(const Cells& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](uint8_t c) { return c == 1; });
 }
 
 int differing_cells(const Cells& read, const Cells& wrote) {
@@ -95,6 +100,14 @@ void StatusLine::write_verified(const Images& img) {
 
 void StatusLine::pager_read(const Images& img) {
   set(backup_ ? " " + backup_(img) : " Link: " + link_);
+}
+
+// An idle read-data line reads as 1 in every cell, so such a read may be no
+// read at all; the message line still says "ok!".
+void StatusLine::arrays_read(const Images& img) {
+  if (all_ones(img.rarray1) && all_ones(img.rarray2) && all_ones(img.rarray3)) {
+    set(" Every cell read 1: nothing may have answered. Link: " + link_);
+  }
 }
 
 }  // namespace k55

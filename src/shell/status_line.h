@@ -25,6 +25,7 @@ class StatusLine : public CommandObserver, public TransferMeter {
   void transfer_begin(int bytes, int cells) override;
   void write_verified(const Images& img) override;
   void pager_read(const Images& img) override;
+  void arrays_read(const Images& img) override;
   void eeprom_byte() override;
   void array_cell() override;
 

@@ -22,6 +22,8 @@ class CommandObserver {
   virtual void write_verified(const Images& img) = 0;
   // An image and the three arrays have just been read from the pager.
   virtual void pager_read(const Images& img) = 0;
+  // The three arrays alone have just been read from the pager.
+  virtual void arrays_read(const Images& img) = 0;
 };
 
 struct System {

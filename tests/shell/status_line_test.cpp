@@ -105,6 +105,14 @@ TEST(StatusLine, AnArrayReadEndsWithTheLinkAgain) {
   EXPECT_EQ(w.status.text(), " Done. Link: virtual pager");
 }
 
+TEST(StatusLine, AnArrayReadOfOnlyOnesSaysNothingMayHaveAnswered) {
+  Watched w({.no5001 = true});
+  w.rig.start5001();
+  w.rig.keys5001({key::F2});
+  ASSERT_EQ(w.rig.text(15, 16, 38), "Read from PCF5001...ok!");
+  EXPECT_EQ(w.status.text(), " Every cell read 1: nothing may have answered. Link: virtual pager");
+}
+
 TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
   Watched w;
   w.rig.start();
