@@ -53,7 +53,6 @@ set(K55_FUZZ_MAINS)
 foreach(fuzzer ${K55_FUZZERS})
   list(APPEND K55_FUZZ_MAINS ${CMAKE_SOURCE_DIR}/tests/fuzz/${fuzzer}_fuzz.cpp)
 endforeach()
-list(APPEND K55_FUZZ_INCLUDES -I${CMAKE_SOURCE_DIR}/tests)
 
 set(K55_FUZZ_OBJECTS)
 foreach(source ${K55_CORE_SOURCES} ${K55_FUZZ_TOOL_SOURCES} ${K55_FUZZ_MAINS})
