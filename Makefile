@@ -45,7 +45,7 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-.PHONY: all deps-run deps-test tests-configured deps-deb check-deps run test test-fast bench install uninstall \
+.PHONY: all deps-run deps-test tests-configured deps-deb check-deps run test test-fast bench fuzz install uninstall \
         deb clean format
 
 all: deps-run
@@ -93,6 +93,17 @@ test-fast: tests-configured
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target k55bench
 	./$(BUILD)/k55bench
+
+# Every fuzzer for FUZZ_SECONDS each, one after the other; what they find
+# beyond the corpus in tests/fuzz/corpus stays in build/fuzz/corpus-NAME.
+FUZZ_SECONDS ?= 300
+fuzz: tests-configured
+	@set -e; for f in $(BUILD)/fuzz/fuzz_*; do name=$${f##*/fuzz_}; \
+	  [ -x "$$f" ] || { echo "No fuzzers built: they need clang++ and libclang-rt-dev"; exit 1; }; \
+	  echo "== $$name: $(FUZZ_SECONDS) s"; mkdir -p $(BUILD)/fuzz/corpus-$$name; \
+	  (cd $(BUILD)/fuzz && ./fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -max_len=512 -artifact_prefix=$$name- -print_final_stats=1 \
+	    corpus-$$name $(CURDIR)/tests/fuzz/corpus/$$name); done
 
 # Stripped programmes, their manual pages and the guide under
 # $(DESTDIR)$(PREFIX); what was put in place is listed for uninstall.

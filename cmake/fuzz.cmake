@@ -1,15 +1,17 @@
-# The codec fuzzer: libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer, built by clang++ beside the main (g++) build.
-# It already runs under the sanitizers, so the sanitizer build leaves it out
-# and its test carries the nosan label. Without a clang++ that links libFuzzer
-# it is skipped, and the rest of the build is unchanged.
+# The fuzzers (the codec, the key decoder, the configuration-file load,
+# k55tool's command line and the JSON writer): libFuzzer with
+# AddressSanitizer and UndefinedBehaviorSanitizer, built by clang++ beside the
+# main (g++) build. They already run under the sanitizers, so the sanitizer
+# build leaves them out and their tests carry the nosan label. Without a
+# clang++ that links libFuzzer they are skipped, and the rest of the build is
+# unchanged.
 if(NOT K55_TESTS OR K55_SANITIZE)
   return()
 endif()
 
 find_program(K55_CLANGXX NAMES clang++)
 if(NOT K55_CLANGXX)
-  message(STATUS "clang++ not found (Debian package clang): the codec fuzzer is not built or run")
+  message(STATUS "clang++ not found (Debian package clang): the fuzzers are not built or run")
   return()
 endif()
 
@@ -30,7 +32,7 @@ if(NOT DEFINED K55_FUZZ_WORKS)
   endif()
 endif()
 if(NOT K55_FUZZ_WORKS)
-  message(STATUS "clang++ cannot link libFuzzer (Debian package libclang-rt-dev): the codec fuzzer is not built or run")
+  message(STATUS "clang++ cannot link libFuzzer (Debian package libclang-rt-dev): the fuzzers are not built or run")
   return()
 endif()
 
@@ -41,11 +43,19 @@ foreach(dir ${CURSES_INCLUDE_DIRS})
   list(APPEND K55_FUZZ_INCLUDES -I${dir})
 endforeach()
 
-# The core's sources, one object each, into an archive, so that the
-# fuzzer links only what the codec reaches.
+# The core's and k55tool's sources, one object each, into an archive, so
+# that each fuzzer links only what it reaches.
+file(GLOB K55_FUZZ_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tool/*.cpp)
+list(FILTER K55_FUZZ_TOOL_SOURCES EXCLUDE REGEX ".*/src/tool/main\\.cpp$")
+# Each fuzzer: its name, and the file of its LLVMFuzzerTestOneInput.
+set(K55_FUZZERS codec key_decoder configfile tool_args json)
+set(K55_FUZZ_MAINS)
+foreach(fuzzer ${K55_FUZZERS})
+  list(APPEND K55_FUZZ_MAINS ${CMAKE_SOURCE_DIR}/tests/fuzz/${fuzzer}_fuzz.cpp)
+endforeach()
+
 set(K55_FUZZ_OBJECTS)
-set(K55_FUZZ_MAIN ${CMAKE_SOURCE_DIR}/tests/fuzz/codec_fuzz.cpp)
-foreach(source ${K55_CORE_SOURCES} ${K55_FUZZ_MAIN})
+foreach(source ${K55_CORE_SOURCES} ${K55_FUZZ_TOOL_SOURCES} ${K55_FUZZ_MAINS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
   string(REPLACE "/" "_" name ${rel})
   set(object ${K55_FUZZ_DIR}/${name}.o)
@@ -57,9 +67,7 @@ foreach(source ${K55_CORE_SOURCES} ${K55_FUZZ_MAIN})
     DEPFILE ${object}.d
     COMMENT "Fuzz build: ${rel}"
     VERBATIM)
-  if(source STREQUAL K55_FUZZ_MAIN)
-    set(K55_FUZZ_MAIN_OBJECT ${object})
-  else()
+  if(NOT source IN_LIST K55_FUZZ_MAINS)
     list(APPEND K55_FUZZ_OBJECTS ${object})
   endif()
 endforeach()
@@ -72,20 +80,35 @@ add_custom_command(
   DEPENDS ${K55_FUZZ_OBJECTS}
   COMMENT "Fuzz build: core archive"
   VERBATIM)
+# One target builds the archive, so that the fuzzers built in parallel never
+# build it twice at once.
+add_custom_target(fuzz_core DEPENDS ${K55_FUZZ_ARCHIVE})
 
-set(K55_FUZZ_BINARY ${K55_FUZZ_DIR}/fuzz_codec)
-add_custom_command(
-  OUTPUT ${K55_FUZZ_BINARY}
-  COMMAND ${K55_CLANGXX} -fsanitize=fuzzer,address,undefined ${K55_FUZZ_MAIN_OBJECT}
-          ${K55_FUZZ_ARCHIVE} ${CURSES_LIBRARIES} -o ${K55_FUZZ_BINARY}
-  DEPENDS ${K55_FUZZ_MAIN_OBJECT} ${K55_FUZZ_ARCHIVE}
-  COMMENT "Fuzz build: fuzz_codec"
-  VERBATIM)
-add_custom_target(fuzz_codec ALL DEPENDS ${K55_FUZZ_BINARY})
-
-# A bounded run; a finding is left as fuzz/crash-* for replaying.
-add_test(NAME fuzz.codec
-         COMMAND ${K55_FUZZ_BINARY} -max_total_time=30 -timeout=10 -max_len=244
-                 -artifact_prefix=${K55_FUZZ_DIR}/ -print_final_stats=1
-         WORKING_DIRECTORY ${K55_FUZZ_DIR})
-set_tests_properties(fuzz.codec PROPERTIES LABELS nosan TIMEOUT 120)
+# How long each fuzzer runs in the tests; `make fuzz FUZZ_SECONDS=N` runs
+# them longer. A finding is left as fuzz/crash-* for replaying. The corpus
+# in the repository is read, and what a run finds goes to a folder of the
+# build.
+set(K55_FUZZ_TEST_SECONDS 15 CACHE STRING "Seconds each fuzzer runs in the tests")
+set(K55_FUZZ_BINARIES)
+foreach(fuzzer ${K55_FUZZERS})
+  set(main_object ${K55_FUZZ_DIR}/tests_fuzz_${fuzzer}_fuzz.cpp.o)
+  set(binary ${K55_FUZZ_DIR}/fuzz_${fuzzer})
+  add_custom_command(
+    OUTPUT ${binary}
+    COMMAND ${K55_CLANGXX} -fsanitize=fuzzer,address,undefined ${main_object}
+            ${K55_FUZZ_ARCHIVE} ${CURSES_LIBRARIES} -o ${binary}
+    DEPENDS ${main_object} ${K55_FUZZ_ARCHIVE}
+    COMMENT "Fuzz build: fuzz_${fuzzer}"
+    VERBATIM)
+  add_custom_target(fuzz_${fuzzer} ALL DEPENDS ${binary})
+  add_dependencies(fuzz_${fuzzer} fuzz_core)
+  list(APPEND K55_FUZZ_BINARIES ${binary})
+  set(found ${K55_FUZZ_DIR}/corpus-${fuzzer})
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME fuzz.${fuzzer}
+           COMMAND ${binary} -max_total_time=${K55_FUZZ_TEST_SECONDS} -timeout=10 -max_len=512
+                   -artifact_prefix=${K55_FUZZ_DIR}/${fuzzer}- -print_final_stats=1 ${found}
+                   ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${fuzzer}
+           WORKING_DIRECTORY ${K55_FUZZ_DIR})
+  set_tests_properties(fuzz.${fuzzer} PROPERTIES LABELS "nosan;fuzz" TIMEOUT 120)
+endforeach()

@@ -44,7 +44,7 @@ std::string stamp(std::time_t when) {
 
 // A new whole file under a temporary name; empty when it cannot be made.
 std::string write_temp(const std::string& dir, const Images& img, std::string* error) {
-  std::string temp = dir + "/.backup.XXXXXX";
+  std::string temp = temp_template(dir + "/backup");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     fail(error, "cannot write a backup in " + dir + ": " + std::strerror(errno));
@@ -95,6 +95,7 @@ std::optional<std::string> write_backup(const Images& img, const std::string& di
     fail(error, "cannot create the backups folder " + dir + ": " + ec.message());
     return std::nullopt;
   }
+  remove_stale_temps(dir);
   const std::string temp = write_temp(dir, img, error);
   if (temp.empty()) return std::nullopt;
   std::optional<std::string> name = settle(temp, dir + "/" + stamp(when), error);

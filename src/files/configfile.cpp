@@ -21,18 +21,6 @@ mode_t current_umask() {
   return mask;
 }
 
-// The name as the file system reaches the file: a symbolic link is followed,
-// so that the save replaces the file it points to, not the link.
-std::string followed(const std::string& name) {
-  struct stat st;
-  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-  char* real = realpath(name.c_str(), nullptr);
-  if (real == nullptr) return name;
-  std::string path = real;
-  std::free(real);
-  return path;
-}
-
 // An existing target must take writes, as opening it for writing would ask.
 bool writable(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -42,12 +30,29 @@ bool writable(const std::string& path) {
 
 }  // namespace
 
+// Only a regular file exists for a save: a folder or a FIFO cannot be
+// overwritten, and opening one must not wait.
 uint8_t fileexist(const char* fnamestartadr) {
-  std::FILE* file = std::fopen(fnamestartadr, "rb");
-  if (file == nullptr) return 0;
-  std::fclose(file);
+  std::string kind;
+  const int fd = open_regular(fnamestartadr, O_RDONLY, 0, &kind);
+  if (fd < 0) return 0;
+  close(fd);
   return 1;
 }
+
+namespace {
+
+// A FIFO or a device given to a load is refused at once.
+std::FILE* open_for_load(const char* fnamestartadr) {
+  std::string kind;
+  const int fd = open_regular(fnamestartadr, O_RDONLY, 0, &kind);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+}  // namespace
 
 uint8_t savefile(const char* fnamestartadr, const uint8_t* startadr, const char* mode,
                  uint8_t howmany) {
@@ -62,7 +67,7 @@ uint8_t savefile(const char* fnamestartadr, const uint8_t* startadr, const char*
 }
 
 uint8_t loadfile(const char* fnamestartadr, uint8_t* startadr, int32_t offset, uint8_t howmany) {
-  std::FILE* file = std::fopen(fnamestartadr, "rb");
+  std::FILE* file = open_for_load(fnamestartadr);
   if (file == nullptr) return 0;
   uint8_t bytes[255];
   bool good = std::fseek(file, offset, SEEK_SET) == 0;
@@ -104,7 +109,8 @@ uint8_t FileSave::start() {
   size_t slash = target_.rfind('/');
   size_t base = slash == std::string::npos ? 0 : slash + 1;
   if (base == target_.size()) return fail(std::strerror(EISDIR));
-  std::string temp = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
+  remove_stale_temps(directory_of(target_));
+  std::string temp = temp_template(target_);
   int fd = mkstemp(temp.data());
   if (fd < 0) return fail_errno();
   temp_ = temp;

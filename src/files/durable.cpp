@@ -1,12 +1,41 @@
 #include "files/durable.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace k55 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char kTempMark[] = ".k55-";
+constexpr size_t kTempRandom = 6;  // the letters mkstemp puts in place of XXXXXX
+
+// Taken as the programme starts: a temporary file older than this is no
+// save of this run. A second less, as file times run on a coarser clock.
+const fs::file_time_type kProgrammeStart =
+    fs::file_time_type::clock::now() - std::chrono::seconds(1);
+
+bool is_temp_name(const std::string& name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
+  const size_t random = mark + sizeof kTempMark - 1;
+  if (name.size() != random + kTempRandom) return false;
+  for (size_t i = random; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool write_all(int fd, const uint8_t* bytes, size_t size) {
   while (size > 0) {
@@ -37,6 +66,62 @@ bool read_all(int fd, uint8_t* bytes, size_t size) {
 std::string directory_of(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   return parent.empty() ? "." : parent.string();
+}
+
+std::string followed(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* real = realpath(name.c_str(), nullptr);
+  if (real == nullptr) return name;
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+int open_regular(const std::string& path, int flags, mode_t mode, std::string* kind) {
+  kind->clear();
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) {
+    // A FIFO without a reader refuses a write-only open; say what it is.
+    struct stat st;
+    const int cause = errno;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) *kind = kind_of(st.st_mode);
+    errno = cause;
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *kind = ::fstat(fd, &st) == 0 ? kind_of(st.st_mode) : "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  // Regular files never block; later reads and writes wait as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string temp_template(const std::string& target) {
+  const fs::path path(target);
+  return (path.parent_path() / ("." + path.filename().string() + kTempMark + "XXXXXX")).string();
+}
+
+void remove_stale_temps(const std::string& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code entry_ec;
+    if (!is_temp_name(name) || !fs::is_regular_file(it->symlink_status(entry_ec))) continue;
+    const fs::file_time_type written = it->last_write_time(entry_ec);
+    if (!entry_ec && written < kProgrammeStart) fs::remove(it->path(), entry_ec);
+  }
 }
 
 bool sync_directory(const std::string& dir) {

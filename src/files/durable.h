@@ -2,6 +2,8 @@
 // writes on a descriptor, and making a rename last.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,5 +18,22 @@ bool read_all(int fd, uint8_t* bytes, size_t size);
 std::string directory_of(const std::string& path);
 // Puts the entries of `dir` on the disk, so that a rename into it lasts.
 bool sync_directory(const std::string& dir);
+
+// The name as the file system reaches the file: a symbolic link is followed,
+// so that a save replaces the file it points to, not the link.
+std::string followed(const std::string& name);
+// What a file that is not a regular one is, for a message: "a folder", "a FIFO", ...
+std::string kind_of(mode_t mode);
+// open(2) with these flags (and the mode of a new file) that never waits on a
+// FIFO or a device. Anything but a regular file is refused: -1 with *kind
+// saying what it is. Any other failure: -1 with errno set and *kind empty.
+int open_regular(const std::string& path, int flags, mode_t mode, std::string* kind);
+
+// The template, for mkstemp, of a new file written beside `target` and
+// renamed over it: ".NAME.k55-XXXXXX" in the target's directory.
+std::string temp_template(const std::string& target);
+// Removes the files of temp_template's pattern in `dir` that are older than
+// this programme: what a kill in the middle of a save left behind.
+void remove_stale_temps(const std::string& dir);
 
 }  // namespace k55

@@ -1,6 +1,5 @@
 #include "link/link_setup.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -76,12 +75,6 @@ bool open_real(LinkSetup& setup, const Environment& env, const std::string& path
 }
 
 }  // namespace
-
-LinkSetup::~LinkSetup() {
-  if (pager_file && !pager_file->save_error().empty()) {
-    std::fprintf(stderr, "k55eedi: %s\n", pager_file->save_error().c_str());
-  }
-}
 
 Link LinkSetup::link() {
   Port* port = pager();

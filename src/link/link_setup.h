@@ -23,9 +23,6 @@
 namespace k55 {
 
 struct LinkSetup {
-  // A memory file the virtual pager could not save is told on standard
-  // error; by then the terminal is given back.
-  ~LinkSetup();
   // Declared so that each part outlives the parts that use it.
   std::unique_ptr<Clock> clock;
   std::unique_ptr<VcdTrace> trace;
@@ -35,6 +32,11 @@ struct LinkSetup {
   std::string description;                       // what the link is, for the operator
   Link link();
   pager::VirtualPager* pager() { return pager_file ? &pager_file->pager() : nullptr; }
+  // Why the virtual pager's memory file did not take a store since the last
+  // call; empty when every store took, and on a real port.
+  std::string take_store_error() {
+    return pager_file ? pager_file->take_store_error() : std::string();
+  }
 };
 
 // Looks a variable up; nullptr when it is not set.

@@ -5,6 +5,8 @@
 #include <linux/ppdev.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,6 +66,23 @@ void rest_and_release(int fd) {
 
 }  // namespace
 
+namespace {
+
+constexpr unsigned kPpdevMajor = 99;
+
+std::string not_a_port(const std::string& path) {
+  return path + ": not a parallel port device (use /dev/parportN)";
+}
+
+// Something that exists but is no ppdev device: a file, a folder, a terminal.
+bool is_other_file(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !S_ISCHR(st.st_mode) || major(st.st_rdev) != kPpdevMajor;
+}
+
+}  // namespace
+
 std::string port_open_message(const std::string& path, OpenStep step, int err) {
   const std::string head = path + ": ";
   if (step == OpenStep::open) {
@@ -82,9 +101,7 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
   if (step == OpenStep::lock && (err == EWOULDBLOCK || err == EAGAIN)) {
     return head + "port in use (another k55eedi has it)";
   }
-  if (step == OpenStep::exclusive && err == ENOTTY) {
-    return head + "not a parallel port device (use /dev/parportN)";
-  }
+  if (step == OpenStep::exclusive && err == ENOTTY) return not_a_port(path);
   if ((step == OpenStep::exclusive || step == OpenStep::claim) && (err == EBUSY || err == ENXIO)) {
     return head + "another driver holds the port (e.g. the printer driver lp: sudo modprobe -r lp)";
   }
@@ -94,11 +111,14 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
 }
 
 std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // Without waiting: a terminal or a FIFO named by mistake must not block the open.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *error = port_open_message(path, OpenStep::open, errno);
+    const int err = errno;
+    *error = is_other_file(path) ? not_a_port(path) : port_open_message(path, OpenStep::open, err);
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Locked first, so a second programme is told at once instead of waiting in the claim.
   OpenStep step = OpenStep::lock;
   bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;

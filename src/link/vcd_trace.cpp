@@ -1,9 +1,14 @@
 #include "link/vcd_trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <utility>
+
+#include "files/durable.h"
 
 namespace k55 {
 
@@ -48,9 +53,18 @@ LineLevels levels_from_registers(uint8_t data, uint8_t status, uint8_t control) 
 
 std::unique_ptr<VcdTrace> VcdTrace::open(const std::string& path, const LineLevels& initial,
                                          std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  // Never waits on a FIFO or a device: only a regular file takes a trace.
+  std::string kind;
+  const int fd = open_regular(path, O_WRONLY | O_CREAT, 0666, &kind);
+  if (fd < 0) {
+    *error = path + ": cannot write the trace (" +
+             (kind.empty() ? std::strerror(errno) : kind + ", not a regular file") + ")";
+    return nullptr;
+  }
+  std::FILE* file = ::ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
   if (file == nullptr) {
     *error = path + ": cannot write the trace (" + std::strerror(errno) + ")";
+    ::close(fd);
     return nullptr;
   }
   return std::unique_ptr<VcdTrace>(new VcdTrace(file, path, initial));
@@ -75,7 +89,8 @@ VcdTrace::VcdTrace(std::FILE* file, std::string path, const LineLevels& initial)
 VcdTrace::~VcdTrace() {
   const bool failed = std::ferror(file_) != 0;
   if (std::fclose(file_) != 0 || failed) {
-    std::fprintf(stderr, "k55eedi: %s: the trace is incomplete\n", path_.c_str());
+    std::fprintf(stderr, "%s: %s: the trace is incomplete\n", program_invocation_short_name,
+                 path_.c_str());
   }
 }
 

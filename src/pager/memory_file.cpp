@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "files/durable.h"
 
@@ -46,8 +48,30 @@ std::string default_memory_path(const char* xdg_state_home, const char* home) {
   return (base / "k55eedi" / "pager.bin").string();
 }
 
+namespace {
+
+// The mode the file has, or the one a new file gets.
+mode_t mode_for(const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string in_use(const std::string& path) {
+  return "pager memory file " + path + " is in use (another k55eedi or k55tool has it)";
+}
+
+}  // namespace
+
 std::optional<Memory> load_memory_file(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string kind;
+  const int fd = open_regular(path, O_RDONLY, 0, &kind);
+  if (fd < 0 && !kind.empty()) {
+    fail(error, "cannot read pager memory file " + path + ": " + kind + ", not a regular file");
+    return std::nullopt;
+  }
   if (fd < 0 && errno == ENOENT) {
     std::error_code ec;
     fs::create_directories(directory_of(path), ec);
@@ -64,8 +88,8 @@ std::optional<Memory> load_memory_file(const std::string& path, std::string* err
     return std::nullopt;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    fail(error, "cannot read pager memory file " + path + ": not a regular file");
+  if (::fstat(fd, &info) != 0) {
+    fail(error, "cannot read pager memory file " + path + ": " + errno_text());
     ::close(fd);
     return std::nullopt;
   }
@@ -84,47 +108,120 @@ std::optional<Memory> load_memory_file(const std::string& path, std::string* err
     return std::nullopt;
   }
   // Each store renames a new file into the directory: it must take one.
-  if (::access(path.c_str(), W_OK) != 0 || ::access(directory_of(path).c_str(), W_OK) != 0) {
+  const std::string target = followed(path);
+  if (::access(target.c_str(), W_OK) != 0 || ::access(directory_of(target).c_str(), W_OK) != 0) {
     fail(error, "pager memory file " + path + " cannot be replaced: " + errno_text());
     return std::nullopt;
   }
   return memory;
 }
 
-bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
-  std::string temp = path + ".XXXXXX";
+namespace {
+
+// 0, or the errno of the step that failed.
+int store_whole(const std::string& path, const Memory& memory, int* lock_fd) {
+  // The file a link points to is replaced, and keeps its mode.
+  const std::string target = followed(path);
+  const mode_t mode = mode_for(target);
+  std::string temp = temp_template(target);
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    fail(error, "cannot write pager memory file " + path + ": " + errno_text());
-    return false;
-  }
-  const bool written = write_all(fd, memory.data(), memory.size()) && ::fsync(fd) == 0;
-  const int write_errno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int cause = !written ? write_errno : errno;
+  if (fd < 0) return errno;
+  bool good =
+      ::fchmod(fd, mode) == 0 && write_all(fd, memory.data(), memory.size()) && ::fsync(fd) == 0;
+  // The new file is locked before it takes the old one's place, so that the
+  // lock never lapses.
+  if (good && lock_fd != nullptr) good = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  good = good && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!good) {
+    const int cause = errno;
+    ::close(fd);
     ::unlink(temp.c_str());
-    fail(error, "cannot write pager memory file " + path + ": " + std::strerror(cause));
-    return false;
+    return cause;
+  }
+  if (lock_fd != nullptr) {
+    if (*lock_fd >= 0) ::close(*lock_fd);
+    *lock_fd = fd;
+  } else if (::close(fd) != 0) {
+    return errno;
   }
   // The rename should reach the disk too; the new file is in place either way.
-  sync_directory(directory_of(path));
-  return true;
+  sync_directory(directory_of(target));
+  return 0;
 }
 
-FilePager::FilePager(const Clock& clock, std::string path, const Memory& memory, Faults faults)
-    : path_(std::move(path)), pager_(clock, memory, faults) {
+}  // namespace
+
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
+  const int cause = store_whole(path, memory, nullptr);
+  if (cause == 0) return true;
+  fail(error, "cannot write pager memory file " + path + ": " + std::strerror(cause));
+  return false;
+}
+
+int lock_memory_file(const std::string& path, std::string* error) {
+  const std::string target = followed(path);
+  // A store renames a new file over the one locked here; the lock then
+  // holds the new file, and a lock on the old one counts for nothing.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string kind;
+    const int fd = open_regular(target, O_RDONLY, 0, &kind);
+    if (fd < 0) {
+      fail(error, "cannot read pager memory file " + path + ": " +
+                      (kind.empty() ? errno_text() : kind + ", not a regular file"));
+      return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int cause = errno;
+      ::close(fd);
+      fail(error, cause == EWOULDBLOCK
+                      ? in_use(path)
+                      : "cannot lock pager memory file " + path + ": " + std::strerror(cause));
+      return -1;
+    }
+    struct stat held {};
+    struct stat now {};
+    if (::fstat(fd, &held) == 0 && ::stat(target.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+        held.st_ino == now.st_ino) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  fail(error, in_use(path));
+  return -1;
+}
+
+FilePager::FilePager(const Clock& clock, std::string path, const Memory& memory, Faults faults,
+                     int lock_fd)
+    : path_(std::move(path)), lock_fd_(lock_fd), pager_(clock, memory, faults) {
   pager_.on_store([this](const Memory& stored) {
-    std::string error;
-    if (!save_memory_file(path_, stored, &error) && save_error_.empty()) save_error_ = error;
+    const int cause = store_whole(path_, stored, &lock_fd_);
+    if (cause != 0) store_error_ = std::strerror(cause);
+    return cause == 0;
   });
+}
+
+FilePager::~FilePager() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::string FilePager::take_store_error() {
+  return std::exchange(store_error_, std::string());
 }
 
 std::unique_ptr<FilePager> FilePager::open(const Clock& clock, const std::string& path,
                                            Faults faults, std::string* error) {
+  remove_stale_temps(directory_of(followed(path)));
+  // Made first when missing, so that there is a file to lock.
+  if (!load_memory_file(path, error)) return nullptr;
+  const int lock_fd = lock_memory_file(path, error);
+  if (lock_fd < 0) return nullptr;
+  // Read again under the lock: another programme may have stored since.
   const std::optional<Memory> memory = load_memory_file(path, error);
-  if (!memory) return nullptr;
-  return std::unique_ptr<FilePager>(new FilePager(clock, path, *memory, faults));
+  if (!memory) {
+    ::close(lock_fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FilePager>(new FilePager(clock, path, *memory, faults, lock_fd));
 }
 
 }  // namespace k55::pager

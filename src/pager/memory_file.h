@@ -22,24 +22,37 @@ std::string default_memory_path(const char* xdg_state_home, const char* home);
 // as it is.
 std::optional<Memory> load_memory_file(const std::string& path, std::string* error);
 
-// Writes a new file beside the old one, syncs it and renames it over the old.
+// Writes a new file beside the old one (beside the file a symbolic link
+// points to, with the old file's mode), syncs it and renames it over the old.
 bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
 
-// A virtual pager on a memory file: every store is saved at once.
+// Locks the file for this programme alone: its descriptor, or -1 and a
+// message ("in use" when another programme holds it). Never waits.
+int lock_memory_file(const std::string& path, std::string* error);
+
+// A virtual pager on a memory file, locked from open to destruction: every
+// store is saved at once, and a store that cannot be saved does not take.
 class FilePager {
  public:
   // nullptr and a message when the file cannot be used.
   static std::unique_ptr<FilePager> open(const Clock& clock, const std::string& path, Faults faults,
                                          std::string* error);
+  ~FilePager();
+  FilePager(const FilePager&) = delete;
+  FilePager& operator=(const FilePager&) = delete;
   VirtualPager& pager() { return pager_; }
-  // The first save that failed, if any, to report once the screen is given back.
-  const std::string& save_error() const { return save_error_; }
+  const std::string& path() const { return path_; }
+  // Why the latest store that did not take failed (the system's reason, such
+  // as "No space left on device"), once: empty when none failed since the
+  // last call.
+  std::string take_store_error();
 
  private:
-  FilePager(const Clock& clock, std::string path, const Memory& memory, Faults faults);
+  FilePager(const Clock& clock, std::string path, const Memory& memory, Faults faults, int lock_fd);
 
   std::string path_;
-  std::string save_error_;
+  std::string store_error_;
+  int lock_fd_;
   VirtualPager pager_;
 };
 

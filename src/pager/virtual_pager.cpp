@@ -47,6 +47,7 @@ struct VirtualPager::Impl {
       : clock(clock),
         faults(faults),
         memory(initial),
+        kept(initial),
         eeprom(kAt24c01, std::span<uint8_t>(memory).first(kEepromBytes), log,
                {faults.eeprom_readonly, kFlipAddress, faults.flip ? kFlipMask : uint8_t{0}}),
         decoder(kPcf5001, std::span<uint8_t>(memory).subspan(kEepromBytes), log,
@@ -78,7 +79,12 @@ struct VirtualPager::Impl {
     if (observer != nullptr) observer->line_changed(line, value, t_ns);
   }
   void stored() {
-    if (store) store(memory);
+    if (!store) return;
+    if (store(memory)) {
+      kept = memory;
+    } else {
+      memory = kept;
+    }
   }
 
   void write_data(uint8_t value, uint64_t t_ns);
@@ -90,6 +96,7 @@ struct VirtualPager::Impl {
   const Clock& clock;
   const Faults faults;
   Memory memory;
+  Memory kept;  // what the last store that took left
   PagerLog log;
   // The port's registers as written; the lines start low.
   uint8_t data = 0;
@@ -104,7 +111,7 @@ struct VirtualPager::Impl {
   bool pin11 = false;  // idle low: an absent decoder's cells all read 1
   std::optional<uint64_t> last_two_wire_ns;
   LineObserver* observer = nullptr;
-  std::function<void(const Memory&)> store;
+  std::function<bool(const Memory&)> store;
 };
 
 void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
@@ -204,7 +211,7 @@ const Memory& VirtualPager::memory() const {
   return impl_->memory;
 }
 
-void VirtualPager::on_store(std::function<void(const Memory&)> store) {
+void VirtualPager::on_store(std::function<bool(const Memory&)> store) {
   impl_->store = std::move(store);
 }
 

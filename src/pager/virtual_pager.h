@@ -51,8 +51,10 @@ class VirtualPager : public Port {
 
   const Memory& memory() const;
   // Called with the whole memory after every completed EEPROM write cycle and
-  // every programmed array.
-  void on_store(std::function<void(const Memory&)> store);
+  // every programmed array. A store that returns false did not take: the
+  // memory goes back to what the last store that took left, as a chip that
+  // does not take the data would hold.
+  void on_store(std::function<bool(const Memory&)> store);
   // Told of every line change, the chips' own included. Setting an observer
   // tells it at once the present level of every line.
   void set_observer(LineObserver* observer);

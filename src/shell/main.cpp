@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         terminal.present();
       },
       keep_backup);
+  status.on_store_error([&setup] { return setup->take_store_error(); });
   sys.observer = &status;
   sys.link.meter = &status;
   try {

@@ -47,6 +47,7 @@ void StatusLine::set(std::string text) {
 }
 
 void StatusLine::transfer_begin(int bytes, int cells) {
+  if (take_store_error_) take_store_error_();  // an older failure is no news of this transfer
   bytes_total_ = bytes;
   cells_total_ = cells;
   bytes_done_ = 0;
@@ -83,6 +84,8 @@ void StatusLine::write_verified(const Images& img) {
   }
   int cells = differing_cells(img.rarray1, img.warray1) +
               differing_cells(img.rarray2, img.warray2) + differing_cells(img.rarray3, img.warray3);
+  const std::string store_error = take_store_error_ ? take_store_error_() : std::string();
+  // Data the memory file already held verify although the store failed.
   if (bytes == 0 && cells == 0) {
     set(" Verified. Link: " + link_);
     return;
@@ -90,6 +93,7 @@ void StatusLine::write_verified(const Images& img) {
   // The hint before the first difference: the terminal shows 80 columns, and
   // the counts, the hint and the start of the named setting fit in them.
   std::string line = " " + plural(bytes, "byte") + ", " + plural(cells, "cell") + " differ. ";
+  if (!store_error.empty()) line = " Memory file not written: " + store_error + "." + line;
   if (all_ff && bytes > 0) line += "All read 0xFF: nothing answered. ";
   set(line + describe_difference(img));
 }

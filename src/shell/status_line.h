@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "link/link.h"
 #include "shell/system.h"
@@ -17,6 +18,9 @@ class StatusLine : public CommandObserver, public TransferMeter {
   using Backup = std::function<std::string(const Images&)>;
 
   StatusLine(std::string link_description, Show show, Backup backup = nullptr);
+  // Why the link did not take a store since it was last asked (the virtual
+  // pager's memory file that cannot be written); empty when it took.
+  void on_store_error(std::function<std::string()> take) { take_store_error_ = std::move(take); }
 
   void transfer_begin(int bytes, int cells) override;
   void write_verified(const Images& img) override;
@@ -36,6 +40,7 @@ class StatusLine : public CommandObserver, public TransferMeter {
   std::string link_;
   Show show_;
   Backup backup_;
+  std::function<std::string()> take_store_error_;
   std::string text_;
   int bytes_total_ = 0;
   int cells_total_ = 0;

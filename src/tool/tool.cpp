@@ -109,7 +109,8 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   std::unique_ptr<LinkSetup> setup = open_link(env, &error);
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
-    return kTrouble;
+    // A pager that another programme holds refuses, as a pager that is not there does.
+    return error.find(" in use") != std::string::npos ? kRefused : kTrouble;
   }
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();
@@ -119,7 +120,14 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
     }
-    return write_command(link, p.words[0], p.force, io);
+    setup->take_store_error();
+    const int status = write_command(link, p.words[0], p.force, io);
+    const std::string store_error = setup->take_store_error();
+    if (status != kDone && !store_error.empty()) {
+      io.err << "k55tool: pager memory file " << setup->pager_file->path()
+             << " did not take the data: " << store_error << "\n";
+    }
+    return status;
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
     return kRefused;

@@ -76,8 +76,9 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
     return kRefused;
   }
   if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
-  for (const std::string& f : check_findings(img)) io.err << "note: " << f << "\n";
-  return kDone;
+  const std::vector<std::string> findings = check_findings(img);
+  for (const std::string& f : findings) io.err << "note: " << f << "\n";
+  return findings.empty() ? kDone : kRefused;
 }
 
 int write_command(Link& link, const std::string& in, bool force, Streams io) {
@@ -96,13 +97,19 @@ int write_command(Link& link, const std::string& in, bool force, Streams io) {
   for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
   io.err << "\nVerifying..." << std::flush;
   read_all(link, img);
-  const bool good = verified(img);
+  // A read-back that looks like a chip that did not answer is no proof,
+  // even when it matches what was written.
+  const std::string nobody = silence(img);
+  const bool good = verified(img) && nobody.empty();
   release_pin(link);
   reset_5001(link);
   io.err << (good ? "ok!" : "fail!") << "\n";
   if (good) return kDone;
+  if (verified(img)) {
+    io.err << nobody << "; the write is not verified\n";
+    return kRefused;
+  }
   io.err << "first difference: " << describe_difference(img) << "\n";
-  const std::string nobody = silence(img);
   if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
   return kRefused;
 }

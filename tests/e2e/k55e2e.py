@@ -1019,6 +1019,45 @@ def scenario_tool(env):
     check(piped.returncode == 0, "read | set | show: status %d, %r" % (piped.returncode, piped.stderr))
     check("Baud rate" in piped.stdout and "512" in piped.stdout, "read | set | show gave %r" % piped.stdout)
 
+    # A full disk: the memory file takes nothing, so the write fails, and
+    # every message carries k55tool's own name.
+    with open(env.pager, "rb") as f:
+        held = f.read()
+    result = subprocess.run(
+        ["sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" write \"$1\"", env.tool, cfg("base.cfg")],
+        env=env.process_env({"K55EEDI_TRACE": cfg("full.vcd")}),
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+        text=True,
+        timeout=30,
+    )
+    check(result.returncode == 1, "write on a full disk: status %d; %r" % (result.returncode, result.stderr))
+    for said in ["fail!", "k55tool: pager memory file " + env.pager + " did not take the data: File too large",
+                 "k55tool: " + cfg("full.vcd") + ": the trace is incomplete"]:
+        check(said in result.stderr, "write on a full disk does not say %r: %r" % (said, result.stderr))
+    check("k55eedi" not in result.stderr.replace("k55eedi/", ""), "k55eedi named by k55tool: %r" % result.stderr)
+    with open(env.pager, "rb") as f:
+        check(f.read() == held, "the memory file changed on a full disk")
+
+    # Output that cannot be written is an error, never a success.
+    for shell, reason in [
+        ('exec "$0" show "$1" > /dev/full', "No space left on device"),
+        ('exec "$0" show "$1" >&-', "Bad file descriptor"),
+        ('exec "$0" --help > /dev/full', "No space left on device"),
+    ]:
+        result = subprocess.run(
+            ["sh", "-c", shell, env.tool, cfg("base.cfg")],
+            env=env.process_env(None),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL if ">" in shell else None,
+            stderr=subprocess.PIPE,
+            text=True,
+            timeout=30,
+        )
+        what = "k55tool with %r" % shell
+        check(result.returncode == 2, "%s: status %d; %r" % (what, result.returncode, result.stderr))
+        check("k55tool: cannot write standard output: " + reason in result.stderr, "%s: %r" % (what, result.stderr))
+
 
 SCENARIOS = {
     "screens": scenario_screens,

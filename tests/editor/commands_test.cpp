@@ -517,6 +517,27 @@ TEST_F(Commands, EscAtANamePromptTouchesNothing) {
   }
 }
 
+// A folder or a FIFO cannot be overwritten or loaded, and never holds the
+// programme up.
+TEST_F(Commands, SaveOrLoadOfAFolderOrAFifoSaysSoAtOnce) {
+  fs::create_directory("DIR");
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  for (const char* name : {"dir", "fifo"}) {
+    SCOPED_TRACE(name);
+    Rig r;
+    start(r);
+    r.keys({key::F3});
+    r.type(name);
+    r.keys({key::Enter});
+    EXPECT_EQ(msgline(r), line(" Saving to file... write file error!"));
+    r.keys({key::Enter, key::F4});
+    r.type(name);
+    r.keys({key::Enter});
+    EXPECT_EQ(msgline(r), line(" Loading file... load file error!"));
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"DIR", "FIFO"}));
+}
+
 TEST_F(Commands, LoadOfAMissingFileSaysSo) {
   Rig r;
   start(r);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -115,6 +116,8 @@ TEST_F(ConfigFile, LoadThatFailsPartWayKeepsNoneOfTheFile) {
 TEST_F(ConfigFile, FileexistTellsWhetherTheNameOpens) {
   write("CFG", Bytes(3, 1));
   EXPECT_EQ(fileexist("CFG"), 1);
+  fs::create_directory("DIR");
+  EXPECT_EQ(fileexist("DIR"), 0) << "a folder cannot be overwritten";
   EXPECT_EQ(fileexist("NOFILE"), 0);
   EXPECT_EQ(fileexist(""), 0);
   EXPECT_EQ(fileexist("NODIR/CFG"), 0);
@@ -188,6 +191,22 @@ TEST_F(ConfigFile, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
   EXPECT_EQ(saveconfig("KEPT", write_side()), 1);
   EXPECT_EQ(perms("KEPT"), 0640u);
   EXPECT_EQ(read("KEPT"), file_layout(write_side()));
+}
+
+// What a kill in the middle of an earlier save left beside the file goes at
+// the next save into that folder; a save of this run, or another name, stays.
+TEST_F(ConfigFile, ASaveRemovesTheTemporaryFilesOfAnEarlierRun) {
+  const std::vector<std::string> stale = {".CFG.k55-a1B2c3", ".OTHER.k55-zzzzzz"};
+  const std::vector<std::string> kept = {".CFG.k55-fresh0", ".CFG.a1B2c3", "CFG.k55-a1B2c3"};
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : stale) write(name, Bytes(1, 1));
+  for (const std::string& name : kept) write(name, Bytes(1, 1));
+  for (const std::string& name : stale) fs::last_write_time(name, hour_ago);
+  for (const std::string& name : {kept[1], kept[2]}) fs::last_write_time(name, hour_ago);
+  ASSERT_EQ(saveconfig("CFG", write_side()), 1);
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert("CFG");
+  EXPECT_EQ(names(), expected);
 }
 
 TEST_F(ConfigFile, SaveThroughALinkReplacesTheFileItPointsTo) {

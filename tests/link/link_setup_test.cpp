@@ -1,6 +1,7 @@
 #include "link/link_setup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,6 +48,7 @@ TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
   ASSERT_NE(setup->pager(), nullptr);
   EXPECT_NE(dynamic_cast<VirtualClock*>(setup->clock.get()), nullptr);
   EXPECT_EQ(&setup->link().port, setup->pager());
+  setup.reset();  // one programme at a time on a pager
   vars["K55EEDI_PORT"] = "sim";
   EXPECT_TRUE(open(&error)) << error;
 }
@@ -127,6 +129,22 @@ TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
     std::string error;
     EXPECT_FALSE(open(&error)) << c.name;
     EXPECT_EQ(error.find(c.says), 0u) << error;
+  }
+}
+
+// A FIFO never holds the programme up: it is refused at once.
+TEST_F(LinkSetupTest, AFifoIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* name : {"K55EEDI_PAGER", "K55EEDI_TRACE"}) {
+    SCOPED_TRACE(name);
+    const auto base = vars;
+    vars[name] = fifo.string();
+    std::string error;
+    EXPECT_FALSE(open(&error));
+    EXPECT_NE(error.find(fifo.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("a FIFO, not a regular file"), std::string::npos) << error;
+    vars = base;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,16 @@ TEST(PpdevPort, FileThatIsNoPortIsNamed) {
   const std::string error = open_error(path);
   EXPECT_EQ(error, path + ": not a parallel port device (use /dev/parportN)");
   std::remove(path.c_str());
+}
+
+// Whatever is named, it is told at once: a folder, a FIFO, a terminal.
+TEST(PpdevPort, AnythingButAPortIsNamedWithoutWaiting) {
+  const std::string fifo = ::testing::TempDir() + "fifo-" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/tmp"), fifo, std::string("/dev/tty")}) {
+    EXPECT_EQ(open_error(path), path + ": not a parallel port device (use /dev/parportN)");
+  }
+  std::remove(fifo.c_str());
 }
 
 // A second programme on the same port is told at once instead of waiting.

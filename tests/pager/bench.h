@@ -40,7 +40,10 @@ inline Cells array_of(const Memory& memory, int arrayno) {
 struct Bench {
   explicit Bench(const Memory& memory = patterned(), Faults faults = {})
       : pager(clock, memory, faults) {
-    pager.on_store([this](const Memory& stored) { stores.push_back(stored); });
+    pager.on_store([this](const Memory& stored) {
+      stores.push_back(stored);
+      return true;
+    });
   }
   std::vector<Step> steps() const { return pager.log().steps(); }
 

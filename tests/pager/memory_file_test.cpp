@@ -2,14 +2,18 @@
 #include "pager/memory_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "bench.h"
+#include "files/scratch.h"
 
 namespace k55::pager::test {
 namespace {
@@ -112,13 +116,109 @@ TEST_F(MemoryFile, EachStoreReplacesTheFileWhole) {
   expected[9] = 0xEE;
   std::fill(expected.begin() + 166, expected.begin() + 204, 1);
   EXPECT_EQ(bytes_of(path), expected);
-  EXPECT_TRUE(file->save_error().empty());
+  EXPECT_TRUE(file->take_store_error().empty());
 
   const std::vector<uint8_t> old_bytes{std::istreambuf_iterator<char>(old_file),
                                        std::istreambuf_iterator<char>()};
   EXPECT_EQ(old_bytes, bytes_of(patterned())) << "renamed over, not written in place";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "no temporary file left behind";
+}
+
+// A page written to a pager whose memory file cannot be stored.
+bool store_one_page(FilePager& file, VirtualClock& clock) {
+  Link link{file.pager(), clock};
+  release_pin(link);
+  ini_pin(link);
+  Image out = eeprom_of(patterned());
+  out[9] = 0xEE;
+  wr_8bytes(link, out, 0, 8, 8);
+  release_pin(link);
+  return file.pager().memory()[9] == 0xEE;
+}
+
+TEST_F(MemoryFile, AStoreThatCannotBeSavedDoesNotTake) {
+  const fs::path path = dir / "pager.bin";
+  put(path, bytes_of(patterned()));
+  VirtualClock clock;
+  std::string error;
+  std::unique_ptr<FilePager> file = FilePager::open(clock, path.string(), {}, &error);
+  ASSERT_NE(file, nullptr) << error;
+  {
+    k55::test::FileSizeLimit full(100);  // as on a full disk, root or not
+    EXPECT_FALSE(store_one_page(*file, clock)) << "the pager holds what its file could not keep";
+  }
+  EXPECT_EQ(file->pager().memory(), patterned());
+  EXPECT_EQ(bytes_of(path), bytes_of(patterned()));
+  EXPECT_EQ(file->take_store_error(), std::strerror(EFBIG));
+  EXPECT_EQ(file->take_store_error(), "") << "told once";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_TRUE(store_one_page(*file, clock)) << "takes again once the file can be written";
+}
+
+TEST_F(MemoryFile, OneProgrammeAtATime) {
+  const fs::path path = dir / "pager.bin";
+  VirtualClock clock;
+  std::string error;
+  std::unique_ptr<FilePager> first = FilePager::open(clock, path.string(), {}, &error);
+  ASSERT_NE(first, nullptr) << error;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // the lock holds the file that a store renamed into place
+    error.clear();
+    EXPECT_EQ(FilePager::open(clock, path.string(), {}, &error), nullptr);
+    EXPECT_NE(error.find("pager memory file " + path.string() + " is in use"), std::string::npos)
+        << error;
+    EXPECT_TRUE(store_one_page(*first, clock));
+  }
+  first.reset();
+  EXPECT_NE(FilePager::open(clock, path.string(), {}, &error), nullptr) << error;
+}
+
+TEST_F(MemoryFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  VirtualClock clock;
+  for (const fs::path& path : {fifo, dir, fs::path("/dev/null")}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_EQ(FilePager::open(clock, path.string(), {}, &error), nullptr);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  }
+}
+
+TEST_F(MemoryFile, AStoreFollowsALinkAndKeepsTheMode) {
+  const fs::path real = dir / "real.bin";
+  const fs::path link = dir / "pager.bin";
+  put(real, bytes_of(patterned()));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real.filename(), link);
+  VirtualClock clock;
+  std::string error;
+  std::unique_ptr<FilePager> file = FilePager::open(clock, link.string(), {}, &error);
+  ASSERT_NE(file, nullptr) << error;
+  ASSERT_TRUE(store_one_page(*file, clock));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(bytes_of(real)[9], 0xEE);
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(MemoryFile, TemporaryFilesOfAnEarlierRunAreRemovedAtStart) {
+  const fs::path path = dir / "pager.bin";
+  put(path, bytes_of(patterned()));
+  const std::vector<std::string> stale = {".pager.bin.k55-Ab12Cd", ".other.cfg.k55-xyz789"};
+  const std::vector<std::string> kept = {".pager.bin.k55-toolong1", "pager.bin.Ab12Cd",
+                                         ".pager.bin.k55-fresh1"};
+  for (const std::string& name : stale) put(dir / name, {1});
+  for (const std::string& name : kept) put(dir / name, {1});
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : stale) fs::last_write_time(dir / name, hour_ago);
+  for (const std::string& name : {kept[0], kept[1]}) fs::last_write_time(dir / name, hour_ago);
+  VirtualClock clock;
+  std::string error;
+  ASSERT_NE(FilePager::open(clock, path.string(), {}, &error), nullptr) << error;
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 TEST(MemoryPath, FollowsXdgStateHomeElseHome) {

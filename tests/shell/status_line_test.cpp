@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,28 @@ TEST(StatusLine, AFailedWriteNamesItsFirstDifference) {
     // Within the 80 columns of the terminal, where the line is cut.
     EXPECT_LE(at + c.text.size(), 80u) << w.status.text();
   }
+}
+
+// A memory file that cannot be written takes nothing, as a pager that does
+// not take the data; the reason comes first on the line.
+TEST(StatusLine, AStoreThatDidNotTakeFailsTheWriteWithItsReason) {
+  Watched w;
+  w.rig.pager.on_store([](const pager::Memory&) { return false; });
+  int asked = 0;
+  w.status.on_store_error([&asked] { return ++asked == 1 ? "" : "No space left on device"; });
+  w.rig.start();
+  w.rig.keys({key::PgDn, key::Down, key::Right});
+  w.rig.type("0");
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.rig.text(24, 2, 19), " Verifying...fail!");
+  EXPECT_EQ(w.status.text().rfind(" Memory file not written: No space left on device. ", 0), 0u)
+      << w.status.text();
+  EXPECT_EQ(w.rig.pager.memory(), pager::as_shipped());
+  w.rig.keys({key::Space, key::F2});
+  EXPECT_EQ(w.backed_up.databufin, w.rig.sys.img.databufin);
+  EXPECT_TRUE(std::equal(w.backed_up.databufin.begin(), w.backed_up.databufin.end(),
+                         pager::as_shipped().begin()))
+      << "F2 shows what the memory holds";
 }
 
 TEST(StatusLine, AnArrayReadEndsWithTheLinkAgain) {

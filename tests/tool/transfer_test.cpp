@@ -1,11 +1,14 @@
 // read and write over the link, against the virtual pager and its faults.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "files/scratch.h"
 #include "link/clock.h"
 #include "link/link.h"
+#include "pager/memory_file.h"
 #include "tool_support.h"
 
 namespace k55::test {
@@ -175,9 +178,77 @@ TEST_F(TransferTest, AReadThatFailsTheCheckIsKeptAndNoted) {
   damaged[33] = 99;
   pager::VirtualPager pager(clock_, memory_of(damaged));
   const Output o = read_from(pager, path("read.bin"));
-  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.status, 1) << "as check of the same file";
   EXPECT_EQ(read("read.bin"), damaged);
   EXPECT_NE(o.err.find("note: byte 33 (LCD contrast base) 99 -> 43"), std::string::npos) << o.err;
+}
+
+TEST_F(TransferTest, AReadThatFailsTheChecksumExitsOne) {
+  pager::VirtualPager pager(clock_, pager::as_shipped(), {.flip = true});
+  const Output o = read_from(pager, path("read.bin"));
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("note: checksum"), std::string::npos) << o.err;
+  EXPECT_TRUE(exists("read.bin")) << "kept all the same";
+}
+
+// Written data that a silent chip would also read back never verify.
+TEST_F(TransferTest, AReadBackLikeSilenceIsNeverVerified) {
+  Bytes blank_image = shipped();
+  std::fill(blank_image.begin(), blank_image.begin() + 128, 0xFF);
+  Bytes blank_arrays = shipped();
+  std::fill(blank_arrays.begin() + kArray1, blank_arrays.end(), 1);
+  const struct {
+    Bytes file;
+    pager::Faults faults;
+    const char* told;
+  } cases[] = {
+      {blank_image, {.noeeprom = true}, "every EEPROM byte read as 0xFF: nothing answered"},
+      {blank_arrays, {.no5001 = true}, "every array cell read as 1: the PCF5001 did not answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    write("blank.bin", c.file);
+    pager::VirtualPager pager(clock_, pager::as_shipped(), c.faults);
+    const Output o = write_to(pager, path("blank.bin"), true);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("Verifying...fail!"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.told), std::string::npos) << o.err;
+  }
+}
+
+TEST_F(TransferTest, AMemoryFileThatCannotBeStoredFailsTheWrite) {
+  const Bytes file = other();
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"K55EEDI_PAGER", path("pager.bin")}, {"XDG_STATE_HOME", path("state")}};
+  ASSERT_EQ(run({"read", path("before.bin")}, env).status, 0);
+  Output o;
+  {
+    FileSizeLimit full(100);
+    o = run({"write", path("other.bin")}, env);
+  }
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("fail!\nfirst difference"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("k55tool: pager memory file " + path("pager.bin") +
+                       " did not take the data: " + std::strerror(EFBIG)),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("k55eedi"), std::string::npos) << o.err;
+  EXPECT_EQ(read("pager.bin"), shipped());
+  run({"read", path("after.bin")}, env);
+  EXPECT_EQ(read("after.bin"), shipped()) << "the read shows what the memory holds";
+}
+
+TEST_F(TransferTest, APagerInUseIsRefusedAtOnce) {
+  VirtualClock clock;
+  std::string error;
+  auto held = pager::FilePager::open(clock, path("pager.bin"), {}, &error);
+  ASSERT_NE(held, nullptr) << error;
+  const Output o = run({"read", path("x.bin")}, {{"K55EEDI_PAGER", path("pager.bin")}});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("k55tool: pager memory file " + path("pager.bin") + " is in use"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(exists("x.bin"));
 }
 
 // The command line takes the link and the backups folder from the environment.
