@@ -99,8 +99,11 @@ int open_regular(const std::string& path, int flags, mode_t mode, std::string* k
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *kind = ::fstat(fd, &st) == 0 ? kind_of(st.st_mode) : "not a regular file";
+    const bool known = ::fstat(fd, &st) == 0;
+    *kind = known ? kind_of(st.st_mode) : "not a regular file";
     ::close(fd);
+    // A caller that reports errno then names a folder as the system does.
+    errno = known && S_ISDIR(st.st_mode) ? EISDIR : 0;
     return -1;
   }
   // Regular files never block; later reads and writes wait as usual.

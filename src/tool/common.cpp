@@ -10,6 +10,7 @@
 
 #include "codec/decode.h"
 #include "files/configfile.h"
+#include "files/durable.h"
 
 namespace k55 {
 
@@ -69,8 +70,12 @@ bool load_file(const std::string& path, Images& img, Streams io, long long* size
     return true;
   }
   const int cause = errno;
-  io.err << "k55tool: cannot read " << path << ": "
-         << (cause != 0 ? std::strerror(cause) : "read failed") << "\n";
+  struct stat st;
+  std::string why = cause != 0 ? std::strerror(cause) : "read failed";
+  if (cause == 0 && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = kind_of(st.st_mode) + ", not a regular file";
+  }
+  io.err << "k55tool: cannot read " << path << ": " << why << "\n";
   return false;
 }
 
