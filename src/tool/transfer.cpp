@@ -14,12 +14,6 @@ namespace k55 {
 
 namespace {
 
-bool powered(Link& link, Streams io) {
-  if (power_detect(link) == 1) return true;
-  io.err << "No power supply error!\n";
-  return false;
-}
-
 bool image_blank(const Image& image) {
   return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
 }
@@ -52,9 +46,13 @@ bool verified(const Images& img) {
 
 }  // namespace
 
-int read_command(Link& link, const std::string& out, const std::string& backups, Streams io) {
-  if (!powered(link, io)) return kRefused;
-  Images img;
+bool powered(Link& link, Streams io) {
+  if (power_detect(link) == 1) return true;
+  io.err << "No power supply error!\n";
+  return false;
+}
+
+std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
   reset_5001(link);
   ini_pin(link);
@@ -62,11 +60,37 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
   release_pin(link);
   reset_5001(link);
   const std::string nobody = silence(img);
+  io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
+  return nobody;
+}
+
+bool write_pager(Link& link, Images& img, Streams io) {
+  io.err << "Write to pager..." << std::flush;
+  reset_5001(link);
+  ini_pin(link);
+  wr_page(link, img.databufout, 0);
+  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
+  io.err << "\nVerifying..." << std::flush;
+  read_all(link, img);
+  const bool good = verified(img);
+  release_pin(link);
+  reset_5001(link);
+  io.err << (good ? "ok!" : "fail!") << "\n";
+  if (good) return true;
+  io.err << "first difference: " << describe_difference(img) << "\n";
+  const std::string nobody = silence(img);
+  if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
+  return false;
+}
+
+int read_command(Link& link, const std::string& out, const std::string& backups, Streams io) {
+  if (!powered(link, io)) return kRefused;
+  Images img;
+  const std::string nobody = read_pager(link, img, io);
   if (!nobody.empty()) {
-    io.err << "fail!\n" << nobody << "; nothing written\n";
+    io.err << nobody << "; nothing written\n";
     return kRefused;
   }
-  io.err << "ok!\n";
   if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
   std::string error;
   const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
@@ -88,22 +112,7 @@ int write_command(Link& link, const std::string& in, bool force, Streams io) {
   img.warray2 = img.rarray2;
   img.warray3 = img.rarray3;
   if (!powered(link, io)) return kRefused;
-  io.err << "Write to pager..." << std::flush;
-  reset_5001(link);
-  ini_pin(link);
-  wr_page(link, img.databufout, 0);
-  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
-  io.err << "\nVerifying..." << std::flush;
-  read_all(link, img);
-  const bool good = verified(img);
-  release_pin(link);
-  reset_5001(link);
-  io.err << (good ? "ok!" : "fail!") << "\n";
-  if (good) return kDone;
-  io.err << "first difference: " << describe_difference(img) << "\n";
-  const std::string nobody = silence(img);
-  if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
-  return kRefused;
+  return write_pager(link, img, io) ? kDone : kRefused;
 }
 
 }  // namespace k55
