@@ -1,9 +1,12 @@
 #include "tool/tool.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <ostream>
 
 #include "files/backup.h"
+#include "tool/batch.h"
 #include "tool/common.h"
 
 namespace k55 {
@@ -143,19 +146,32 @@ const CommandShape* shape_of(const std::string& name) {
   return nullptr;
 }
 
+int batch(const std::vector<std::string>& args, Streams io, const Environment& env,
+          std::istream& in) {
+  std::string error;
+  std::optional<BatchOptions> options =
+      parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
+  if (!options) return usage(io, error);
+  options->answers_shown = &in == &std::cin && ::isatty(STDIN_FILENO) == 1;
+  Dots dots(io.err);
+  return batch_command(*options, env, in, &dots, io);
+}
+
 }  // namespace
 
 void print_help(std::ostream& out) {
   out << kHelp;
 }
 
-int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
+             std::istream& in) {
   if (args.empty()) return usage(io, "no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     print_help(io.out);
     return kDone;
   }
+  if (command == "batch") return batch(args, io, env, in);
   const CommandShape* shape = shape_of(command);
   if (shape == nullptr) return usage(io, "unknown command '" + command + "'");
   const Parsed p = parse(args);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
 int write_command(Link& link, const std::string& in, bool force, Streams io);
 
 // The whole command line (without the programme's name); the link and the
-// backups folder come from `env`.
-int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env);
+// backups folder come from `env`, the operator's answers during a batch from
+// `in`.
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
+             std::istream& in = std::cin);
 void print_help(std::ostream& out);
 
 }  // namespace k55
