@@ -91,8 +91,8 @@ std::string pn_key(int address) {
   return "address[" + std::to_string(address) + "].pn";
 }
 
-std::string address_name(int address, int64_t number) {
-  return "Address " + std::to_string(address + 1) + " (PN " + pn_text(number) + ")";
+std::string address_name(int address, const std::string& number) {
+  return "Address " + std::to_string(address + 1) + " (PN " + number + ")";
 }
 
 std::string numbers_line(const Numbers& numbers) {
@@ -101,30 +101,24 @@ std::string numbers_line(const Numbers& numbers) {
   return line;
 }
 
-// The record of pager k; false when a number has more than seven digits.
-bool numbered(const Plan& plan, int64_t k, Record& rec) {
-  rec = plan.rec;
-  for (const auto& [address, number] : numbers_of(plan, k)) {
-    if (number < 0 || number > kLargestNumber) return false;
-    std::memcpy(rec.address[address].pn, pn_text(number).c_str(), 7);
-  }
-  return true;
-}
-
-// The write side of pager k; the encoder's refusal when it does not encode.
+// The write side of pager k; the encoder's refusal, naming the address and
+// its number, when it does not encode. A number of more than seven digits
+// goes to the encoder as 9999999, which it refuses as out of range.
 std::string encode_pager(const Plan& plan, int64_t k, Images& img) {
-  Record rec;
-  if (!numbered(plan, k, rec)) {
-    for (const auto& [address, number] : numbers_of(plan, k)) {
-      if (number < 0 || number > kLargestNumber) {
-        return address_name(address, number) + ":" + refusal_message(static_cast<uint8_t>(address));
-      }
-    }
+  const Numbers numbers = numbers_of(plan, k);
+  Record rec = plan.rec;
+  for (const auto& [address, number] : numbers) {
+    const bool typed = number >= 0 && number <= kLargestNumber;
+    std::memcpy(rec.address[address].pn, pn_text(typed ? number : kLargestNumber).c_str(), 7);
   }
   img = plan.img;
   const uint8_t code = encode_record(rec, img);
-  if (code != kEncoded) return refusal(code, rec);
-  return {};
+  if (code == kEncoded) return {};
+  const int address = refused_address(code);
+  const auto given = numbers.find(address);  // an inactive address keeps its number
+  const std::string shown =
+      given != numbers.end() ? pn_text(given->second) : std::string(rec.address[address].pn, 7);
+  return address_name(address, shown) + ":" + refusal_message(code);
 }
 
 // The smallest step, keeping frames, that sets the pagers' numbers apart.
@@ -149,7 +143,7 @@ std::string check_run(const Plan& plan) {
     for (const auto& [address, number] : numbers_of(plan, k)) {
       const auto [at, fresh] = given.emplace(number, std::make_pair(k, address));
       if (fresh) continue;
-      return "pager " + std::to_string(k) + ": " + address_name(address, number) +
+      return "pager " + std::to_string(k) + ": " + address_name(address, pn_text(number)) +
              " is the number of pager " + std::to_string(at->second.first) + " Address " +
              std::to_string(at->second.second + 1) + "; a --step of " +
              std::to_string(step_apart(plan)) + " keeps the pagers' numbers apart";
@@ -319,6 +313,10 @@ std::string member(const std::string& line, const std::string& name) {
   return line.substr(from, to - from);
 }
 
+constexpr const char* kCutOff =
+    ", cut off while being written: set aside the pager it was about, which may hold its "
+    "numbers\n";
+
 // Where a resumed run starts: after the last verified pager the journal
 // holds, which must have the numbers this run gives it. -1 with the reason
 // when the journal is not this run's.
@@ -336,16 +334,15 @@ int64_t resume_point(const std::string& path, const Plan& plan, std::string* err
     ++line_no;
     const size_t end = text.find('\n', line_start);
     if (end == std::string::npos) {
-      io.err << "note: journal " << path << " line " << line_no
-             << " was cut off while being written; left as it is\n";
+      io.err << "note: journal " << path << " line " << line_no << " is no whole line" << kCutOff;
       break;
     }
     const std::string line = text.substr(line_start, end - line_start);
     line_start = end + 1;
     const std::optional<int64_t> k = number_of(member(line, "pager"), 0, kMaxCount);
     if (!k) {
-      *error = "journal " + path + " line " + std::to_string(line_no) + " is no pager's line";
-      return -1;
+      io.err << "note: journal " << path << " line " << line_no << " is no pager's line" << kCutOff;
+      continue;
     }
     if (member(line, "outcome") != "verified") continue;
     if (*k >= plan.count || member(line, "numbers") != numbers_json(numbers_of(plan, *k))) {

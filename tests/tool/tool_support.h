@@ -69,17 +69,23 @@ class ToolTest : public ::testing::Test {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-  // The whole command line, with an environment of the test's own.
+  // The whole command line, with an environment of the test's own and the
+  // operator's answers.
   Output run(const std::vector<std::string>& args,
-             const std::vector<std::pair<std::string, std::string>>& env = {}) const {
+             const std::vector<std::pair<std::string, std::string>>& env = {},
+             const std::string& input = {}) const {
     std::ostringstream out;
     std::ostringstream err;
+    std::istringstream in(input);
     Output o;
-    o.status = run_tool(args, {out, err}, [&env](const char* name) -> const char* {
-      for (const auto& [key, value] : env)
-        if (key == name) return value.c_str();
-      return nullptr;
-    });
+    o.status = run_tool(
+        args, {out, err},
+        [&env](const char* name) -> const char* {
+          for (const auto& [key, value] : env)
+            if (key == name) return value.c_str();
+          return nullptr;
+        },
+        in);
     o.out = out.str();
     o.err = err.str();
     return o;
