@@ -49,6 +49,11 @@ bool take_pager_faults(const std::string& path, std::string& names, std::string*
     *error = "cannot remove " + path + ": " + std::strerror(errno);
     return false;
   }
+  std::string fault_error;
+  if (!pager::Faults::parse(text, &fault_error)) {
+    *error = path + ": " + fault_error;
+    return false;
+  }
   if (!text.empty()) names += (names.empty() ? "" : ",") + text;
   return true;
 }
@@ -67,8 +72,10 @@ bool connect_virtual(LinkSetup& setup, const std::string& path, const std::strin
   setup.pager_file.reset();
   setup.pager_file = pager::FilePager::open(*setup.clock, path, *faults, error);
   if (!setup.pager_file) return false;
-  setup.description = "virtual pager, memory " + path + setup.box_tail;
-  if (fault_names != setup.box_faults) setup.description += ", faults " + fault_names;
+  setup.description = "virtual pager, memory " + path;
+  if (setup.real_time) setup.description += ", real time";
+  if (!fault_names.empty()) setup.description += ", faults " + fault_names;
+  if (!setup.trace_path.empty()) setup.description += ", trace " + setup.trace_path;
   if (setup.trace) setup.pager()->set_observer(setup.trace.get());
   return true;
 }
@@ -87,14 +94,13 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
   if (path.empty()) path = default_pager_file(env);
   if (real_time) {
     setup.clock = std::make_unique<RealClock>();
-    setup.box_tail = ", real time";
   } else {
     setup.clock = std::make_unique<VirtualClock>();
   }
+  setup.real_time = real_time;
   setup.box_faults = value_of(env, "K55EEDI_PAGER_FAULT");
-  if (!setup.box_faults.empty()) setup.box_tail += ", faults " + setup.box_faults;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
-  if (!trace.empty()) setup.box_tail += ", trace " + trace;
+  setup.trace_path = trace;
   if (path.back() == '/') {
     setup.box = path;
     if (!connect_box_pager(setup, 1, error)) return false;

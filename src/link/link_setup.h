@@ -35,14 +35,15 @@ struct LinkSetup {
   std::unique_ptr<TracePort> traced;             // the real port, traced
   std::string description;                       // what the link is, for the operator
   // A box of virtual pagers (K55EEDI_PAGER=DIR/): the folder, the number of
-  // the pager on the cable (DIR/0001.bin first), the faults all share and
-  // what the description tells after the memory file. DIR/0001.faults, when
-  // present, adds faults to pager 1 for its next connection only and is then
-  // removed, as a pager once badly seated.
+  // the pager on the cable (DIR/0001.bin first) and the faults all share.
+  // DIR/0001.faults, when present, adds faults to pager 1 for its next
+  // connection only and is then removed, as a pager once badly seated.
   std::string box;
   int box_pager = 0;
   std::string box_faults;
-  std::string box_tail;
+  // What the description of a virtual pager tells after its faults.
+  std::string trace_path;
+  bool real_time = false;
   // The link as it stands; made anew after every connect.
   Link link();
   // Puts the next pager of the box on the cable, or the same pager again;
