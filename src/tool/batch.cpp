@@ -317,14 +317,18 @@ constexpr const char* kCutOff =
     ", cut off while being written: set aside the pager it was about, which may hold its "
     "numbers\n";
 
+// What resume_point gives, with the reason, for a journal not this run's and
+// for one that cannot be read.
+constexpr int64_t kNotThisRun = -1;
+constexpr int64_t kUnreadable = -2;
+
 // Where a resumed run starts: after the last verified pager the journal
-// holds, which must have the numbers this run gives it. -1 with the reason
-// when the journal is not this run's.
+// holds, which must have the numbers this run gives it.
 int64_t resume_point(const std::string& path, const Plan& plan, std::string* error, Streams io) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read journal " + path + ": " + errno_text();
-    return -1;
+    return kUnreadable;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int64_t start = 0;
@@ -349,7 +353,7 @@ int64_t resume_point(const std::string& path, const Plan& plan, std::string* err
       *error = "journal " + path + " line " + std::to_string(line_no) + ": pager " +
                std::to_string(*k) + " is not what this run gives it (other configuration, " +
                "--count, --step or --first)";
-      return -1;
+      return kNotThisRun;
     }
     start = *k + 1;
   }
@@ -525,7 +529,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     start = resume_point(o.journal, plan, &error, io);
     if (start < 0) {
       io.err << "k55tool: " << error << "\n";
-      return kRefused;
+      return start == kUnreadable ? kTrouble : kRefused;
     }
     if (start == plan.count) {
       io.out << "batch: every pager of the run is verified; nothing to do\n";

@@ -71,7 +71,7 @@ int64_t pager_of(const Json& line) {
 }
 
 std::string box_file(const std::string& box, int n) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "/%04d.bin", n);
   return box + name;
 }
@@ -142,6 +142,9 @@ TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
   EXPECT_EQ(mismatch.status, 1);
   EXPECT_NE(mismatch.err.find("line 2: pager 1 is not what this run gives it"), std::string::npos)
       << mismatch.err;
+  const Output missing = batch({"--count", "10", "--resume", path("none.jsonl")}, "\n", "box2");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read journal"), std::string::npos) << missing.err;
   const Output again = batch(first, "\n", "box2");
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.err.find("already holds a run; --resume"), std::string::npos) << again.err;
