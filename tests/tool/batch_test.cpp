@@ -142,7 +142,8 @@ TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
   EXPECT_EQ(mismatch.status, 1);
   EXPECT_NE(mismatch.err.find("line 2: pager 1 is not what this run gives it"), std::string::npos)
       << mismatch.err;
-  const Output missing = batch({"--count", "10", "--resume", path("none.jsonl")}, "\n", "box2");
+  const Output missing =
+      batch({"--count", "10", "--step", "32", "--resume", path("none.jsonl")}, "\n", "box2");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read journal"), std::string::npos) << missing.err;
   const Output again = batch(first, "\n", "box2");
