@@ -62,15 +62,14 @@ bool take_number(const NumberOption& option, const std::string& text, int64_t& v
   return true;
 }
 
-// The run: the configuration as loaded and decoded, and the numbers of the
-// active addresses of pager 0.
+// The run: the configuration as loaded and decoded, and the numbers of its
+// active addresses in pager 0.
 struct Plan {
   Images img;
   Record rec;
   int64_t count = 0;
   int64_t step = 0;
-  std::vector<int> active;          // the active addresses, 0 to 3
-  std::map<int, int64_t> numbers0;  // their numbers in pager 0
+  std::map<int, int64_t> numbers0;  // the active addresses (0 to 3) and their numbers in pager 0
 };
 
 using Numbers = std::map<int, int64_t>;
@@ -167,15 +166,14 @@ int make_plan(const BatchOptions& o, Plan& plan, Streams io) {
   plan.step = o.step;
   for (int a = 0; a < 4; ++a) {
     if (plan.rec.address[a].pnenable == 0) continue;
-    plan.active.push_back(a);
     plan.numbers0[a] = std::stoll(std::string(plan.rec.address[a].pn, 7));
   }
-  if (plan.active.empty()) {
+  if (plan.numbers0.empty()) {
     io.err << "k55tool: refused, " << o.config << " has no active address to number\n";
     return kRefused;
   }
   if (o.first) {
-    const int64_t shift = *o.first - plan.numbers0[plan.active[0]];
+    const int64_t shift = *o.first - plan.numbers0.begin()->second;
     for (auto& [address, number] : plan.numbers0) number += shift;
   }
   const std::string refused = check_run(plan);

@@ -209,6 +209,28 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_FALSE(exists("box/0004.bin"));
 }
 
+// --first numbers the first active address; the others keep their distance,
+// and an inactive address keeps the file's number.
+TEST_F(BatchTest, FirstNumbersTheFirstActiveAddress) {
+  const Output set = run({"set", config, path("three.bin"), "address[0].pnenable=INACTIVE"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  config = path("three.bin");
+  const Output o =
+      batch({"--count", "2", "--step", "24", "--first", "1000000", "--journal", path("run.jsonl")},
+            "\n\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<Json> lines = journal();
+  ASSERT_EQ(lines.size(), 2u);
+  const Json* numbers = lines[1].find("numbers");
+  ASSERT_NE(numbers, nullptr);
+  ASSERT_EQ(numbers->members.size(), 3u);
+  EXPECT_EQ(text(*numbers, "address[1].pn"), "1000024");
+  EXPECT_EQ(text(*numbers, "address[2].pn"), "1000032");
+  EXPECT_EQ(text(*numbers, "address[3].pn"), "1000040");
+  EXPECT_EQ(number_in("box/0002.bin", 2), "1000032");
+  EXPECT_EQ(number_in("box/0002.bin", 0), "2004000");
+}
+
 struct Unnumbered {
   std::vector<std::string> options;
   const char* refusal;
