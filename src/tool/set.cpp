@@ -5,7 +5,6 @@
 #include <string>
 
 #include "codec/encode.h"
-#include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "tool/common.h"
 #include "tool/settings.h"
