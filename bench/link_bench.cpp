@@ -1,15 +1,25 @@
 // The link on real time: a whole write with its verification and a whole
-// read against the virtual pager, measured against the time the protocol
-// itself asks for (the sum of its delay counts).
+// read against the virtual pager, and a batch run of k55tool on a box of
+// virtual pagers, measured against the time the protocol itself asks for
+// (the sum of its delay counts).
+#include <stdlib.h>
+
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "codec/images.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/real_clock.h"
+#include "pager/memory_file.h"
 #include "pager/virtual_pager.h"
+#include "tool/common.h"
+#include "tool/tool.h"
 
 namespace {
 
@@ -95,6 +105,59 @@ void report(const char* name, const Run& run) {
               name, run.wall_s, run.minimum_s, run.ratio(), run.cpu_s, run.cpu_s / run.wall_s);
 }
 
+// What one pager of a batch asks of the protocol: the power check, the read
+// of what it holds, the write and its verification.
+double batch_pager_minimum_s(const std::string& config) {
+  VirtualClock clock;
+  pager::VirtualPager pager(clock, pager::as_shipped());
+  Link link{pager, clock};
+  std::ostringstream quiet;
+  const Streams io{quiet, quiet};
+  Images img;
+  load_read_side(config, img, io);
+  img.databufout = img.databufin;
+  img.warray1 = img.rarray1;
+  img.warray2 = img.rarray2;
+  img.warray3 = img.rarray3;
+  Images before;
+  powered(link, io);
+  read_pager(link, before, io);
+  write_pager(link, img, io);
+  return static_cast<double>(clock.now_counts()) / kTimerHz;
+}
+
+// `k55tool batch` of a few pagers on real time, with its journal, backups
+// and memory files; true when every pager verified.
+bool bench_batch() {
+  constexpr int kPagers = 3;
+  std::string dir = (std::filesystem::temp_directory_path() / "k55bench.XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return false;
+  const std::string config = dir + "/box.bin";
+  std::string error;
+  if (!pager::save_memory_file(config, pager::as_shipped(), &error)) return false;
+  const std::string box = dir + "/box/";
+  const std::string state = dir + "/state";
+  const std::vector<std::string> args{"batch",  config, "--count",   std::to_string(kPagers),
+                                      "--step", "32",   "--journal", dir + "/run.jsonl"};
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream enters(std::string(kPagers, '\n'));
+  const uint64_t wall0 = clock_ns(CLOCK_MONOTONIC);
+  const int status = run_tool(args, {out, err, enters}, [&](const char* name) -> const char* {
+    const std::string n = name;
+    if (n == "K55EEDI_PAGER") return box.c_str();
+    if (n == "K55EEDI_CLOCK") return "real";
+    if (n == "XDG_STATE_HOME") return state.c_str();
+    return nullptr;
+  });
+  const double per_pager = (clock_ns(CLOCK_MONOTONIC) - wall0) / 1e9 / kPagers;
+  const double minimum = batch_pager_minimum_s(config);
+  std::filesystem::remove_all(dir);
+  std::printf("batch         %d pagers, %.4f s per pager, protocol minimum %.4f s, ratio %.4f, %s",
+              kPagers, per_pager, minimum, per_pager / minimum, out.str().c_str());
+  return status == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -142,5 +205,6 @@ int main() {
       "cpu %.2f\n",
       write.ratio(), read.ratio(), clock.worst_overshoot_ns() / 1e3,
       static_cast<unsigned long long>(clock.short_delays()), write.cpu_s / write.wall_s);
-  return verified ? 0 : 1;
+  const bool batch = bench_batch();
+  return verified && batch ? 0 : 1;
 }

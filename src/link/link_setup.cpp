@@ -1,6 +1,11 @@
 #include "link/link_setup.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "link/real_clock.h"
@@ -23,33 +28,84 @@ bool open_trace(LinkSetup& setup, const std::string& path, Port& port, std::stri
     *error = e.what();
     return false;
   }
-  if (!setup.trace) return false;
-  setup.description += ", trace " + path;
+  return setup.trace != nullptr;
+}
+
+// The file of pager `number` of a box, with the ending `ext`.
+std::string box_file(const std::string& box, int number, const char* ext) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d%s", number, ext);
+  return box + name;
+}
+
+// The faults of a box's pager for this connection only; the file is taken
+// away once read. False, with a message, when it cannot be read or removed.
+bool take_pager_faults(const std::string& path, std::string& names, std::string* error) {
+  std::ifstream in(path);
+  if (!in) return true;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (std::remove(path.c_str()) != 0) {
+    *error = "cannot remove " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string fault_error;
+  if (!pager::Faults::parse(text, &fault_error)) {
+    *error = path + ": " + fault_error;
+    return false;
+  }
+  if (!text.empty()) names += (names.empty() ? "" : ",") + text;
+  return true;
+}
+
+// Connects the virtual pager on the memory file `path`, the trace (if any)
+// following it.
+bool connect_virtual(LinkSetup& setup, const std::string& path, const std::string& fault_names,
+                     std::string* error) {
+  std::string fault_error;
+  const std::optional<pager::Faults> faults = pager::Faults::parse(fault_names, &fault_error);
+  if (!faults) {
+    *error = "K55EEDI_PAGER_FAULT: " + fault_error;
+    return false;
+  }
+  setup.pager_file.reset();
+  setup.pager_file = pager::FilePager::open(*setup.clock, path, *faults, error);
+  if (!setup.pager_file) return false;
+  setup.description = "virtual pager, memory " + path;
+  if (setup.real_time) setup.description += ", real time";
+  if (!fault_names.empty()) setup.description += ", faults " + fault_names;
+  if (!setup.trace_path.empty()) setup.description += ", trace " + setup.trace_path;
+  if (setup.trace) setup.pager()->set_observer(setup.trace.get());
+  return true;
+}
+
+// Pager `number` of the box on the cable.
+bool connect_box_pager(LinkSetup& setup, int number, std::string* error) {
+  std::string names = setup.box_faults;
+  if (!take_pager_faults(box_file(setup.box, number, ".faults"), names, error)) return false;
+  if (!connect_virtual(setup, box_file(setup.box, number, ".bin"), names, error)) return false;
+  setup.box_pager = number;
   return true;
 }
 
 bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std::string* error) {
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
-  std::string fault_error;
-  const std::optional<pager::Faults> faults =
-      pager::Faults::parse(value_of(env, "K55EEDI_PAGER_FAULT"), &fault_error);
-  if (!faults) {
-    *error = "K55EEDI_PAGER_FAULT: " + fault_error;
-    return false;
-  }
   if (real_time) {
     setup.clock = std::make_unique<RealClock>();
   } else {
     setup.clock = std::make_unique<VirtualClock>();
   }
-  setup.pager_file = pager::FilePager::open(*setup.clock, path, *faults, error);
-  if (!setup.pager_file) return false;
-  setup.description = "virtual pager, memory " + path;
-  if (real_time) setup.description += ", real time";
-  const std::string fault_names = value_of(env, "K55EEDI_PAGER_FAULT");
-  if (!fault_names.empty()) setup.description += ", faults " + fault_names;
+  setup.real_time = real_time;
+  setup.box_faults = value_of(env, "K55EEDI_PAGER_FAULT");
   const std::string trace = value_of(env, "K55EEDI_TRACE");
+  setup.trace_path = trace;
+  if (path.back() == '/') {
+    setup.box = path;
+    if (!connect_box_pager(setup, 1, error)) return false;
+  } else if (!connect_virtual(setup, path, setup.box_faults, error)) {
+    return false;
+  }
   if (trace.empty()) return true;
   if (!open_trace(setup, trace, *setup.pager(), error)) return false;
   setup.pager()->set_observer(setup.trace.get());
@@ -64,6 +120,7 @@ bool open_real(LinkSetup& setup, const Environment& env, const std::string& path
   setup.description = path;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   if (trace.empty()) return true;
+  setup.description += ", trace " + trace;
   if (!open_trace(setup, trace, *setup.device, error)) return false;
   try {
     setup.traced = std::make_unique<TracePort>(*setup.device, *setup.clock, *setup.trace);
@@ -75,6 +132,14 @@ bool open_real(LinkSetup& setup, const Environment& env, const std::string& path
 }
 
 }  // namespace
+
+bool LinkSetup::connect_next(std::string* error) {
+  return box.empty() || connect_box_pager(*this, box_pager + 1, error);
+}
+
+bool LinkSetup::reconnect(std::string* error) {
+  return box.empty() || connect_box_pager(*this, box_pager, error);
+}
 
 Link LinkSetup::link() {
   Port* port = pager();

@@ -3,7 +3,8 @@
 //                       /dev/parport0: that real port, on real time
 //   K55EEDI_PAGER       the virtual pager's memory file
 //                       (default $XDG_STATE_HOME/k55eedi/pager.bin, else
-//                       ~/.local/state/k55eedi/pager.bin)
+//                       ~/.local/state/k55eedi/pager.bin); a name ending in
+//                       '/' is a box of pagers, one memory file each
 //   K55EEDI_PAGER_FAULT faults of the virtual pager, comma-separated
 //   K55EEDI_CLOCK       "real": the virtual pager keeps real time
 //   K55EEDI_TRACE       FILE.vcd: every line change, for a logic analyzer
@@ -30,7 +31,23 @@ struct LinkSetup {
   std::unique_ptr<PpdevPort> device;             // when the link is a real port
   std::unique_ptr<TracePort> traced;             // the real port, traced
   std::string description;                       // what the link is, for the operator
+  // A box of virtual pagers (K55EEDI_PAGER=DIR/): the folder, the number of
+  // the pager on the cable (DIR/0001.bin first) and the faults all share.
+  // DIR/0001.faults, when present, adds faults to pager 1 for its next
+  // connection only and is then removed, as a pager once badly seated.
+  std::string box;
+  int box_pager = 0;
+  std::string box_faults;
+  // What the description of a virtual pager tells after its faults.
+  std::string trace_path;
+  bool real_time = false;
+  // The link as it stands; made anew after every connect.
   Link link();
+  // Puts the next pager of the box on the cable, or the same pager again;
+  // without a box the link stays as it is, the operator swapping the pager.
+  // False, with a message, when the pager cannot be connected.
+  bool connect_next(std::string* error);
+  bool reconnect(std::string* error);
   pager::VirtualPager* pager() { return pager_file ? &pager_file->pager() : nullptr; }
   // Why the virtual pager's memory file did not take a store since the last
   // call; empty when every store took, and on a real port.

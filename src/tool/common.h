@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codec/images.h"
+#include "link/link.h"
 #include "shell/record.h"
 #include "tool/tool.h"
 
@@ -31,5 +32,26 @@ bool refused_by_check(const Images& img, const std::string& path, bool force, co
 // reason, when it cannot.
 bool save_side(const std::string& path, const Image& image, const Cells& a1, const Cells& a2,
                const Cells& a3, Streams io);
+
+// The encoder's result when the record encodes.
+inline constexpr uint8_t kEncoded = 9;
+// The write side of the record, as F1 makes it: the fixed cells of array 3,
+// then the encoder; its result.
+uint8_t encode_record(Record& rec, Images& img);
+// The address (0 to 3) an encoder refusal names, and the operator's message
+// of that refusal (" Same address error! ...").
+int refused_address(uint8_t code);
+const char* refusal_message(uint8_t code);
+// Both together: "Address 2 (PN 2004008): Same address error! ...".
+std::string refusal(uint8_t code, const Record& rec);
+
+// False, with "No power supply error!", when the pager has no power.
+bool powered(Link& link, Streams io);
+// A read of the whole pager into the read side; what shows that nobody
+// answered, or empty when the read looks sound.
+std::string read_pager(Link& link, Images& img, Streams io);
+// Writes the write side and reads it back as F1 does; true when it verified.
+// Else the first difference is told on io.err and stays in img.
+bool write_pager(Link& link, Images& img, Streams io);
 
 }  // namespace k55

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "codec/encode.h"
-#include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "tool/common.h"
 #include "tool/settings.h"
@@ -14,14 +13,8 @@ namespace k55 {
 
 namespace {
 
-constexpr uint8_t kEncoded = 9;
 constexpr int kMaxTotal = 100;
 
-constexpr const char* kRangeError =
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
-constexpr const char* kSameError = " Same address error!  Please re-enter the address.";
-constexpr const char* kFrameError =
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
 constexpr const char* kFolderError = " Pub. folder data is input incorrectly!";
 
 std::string upper(std::string text) {
@@ -145,22 +138,6 @@ std::string folder_problem(const Record& rec, const std::vector<int>& named) {
   return {};
 }
 
-std::string refusal(uint8_t code, const Record& rec) {
-  int address = 0;
-  const char* text = kFrameError;
-  if (code <= 3) {
-    address = code;
-    text = kRangeError;
-  } else if (code <= 6) {
-    address = code - 4;
-    text = kSameError;
-  } else if (code == 8) {
-    address = 2;
-  }
-  return "Address " + std::to_string(address + 1) + " (PN " +
-         std::string(rec.address[address].pn, 7) + "):" + text;
-}
-
 // Applies one KEY=VALUE; the exit status when it cannot.
 int apply(Record& rec, const std::string& assignment, std::vector<int>& folders, Streams io) {
   const size_t eq = assignment.find('=');
@@ -228,8 +205,7 @@ int set_command(const std::string& in, const std::string& out,
     io.err << "k55tool: refused:" << kFolderError << " (" << problem << ")\n";
     return kRefused;
   }
-  deflt5001warray3(img);
-  const uint8_t code = conv_databufout(rec, img);
+  const uint8_t code = encode_record(rec, img);
   if (code != kEncoded) {
     io.err << "k55tool: refused, " << refusal(code, rec) << "\n";
     return kRefused;

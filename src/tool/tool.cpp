@@ -1,10 +1,13 @@
 #include "tool/tool.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <ostream>
 
 #include "files/backup.h"
 #include "shell/usage.h"
+#include "tool/batch.h"
 #include "tool/common.h"
 
 namespace k55 {
@@ -25,6 +28,12 @@ The KRV55 pager's configuration files and pager link, without the screens.
                        whole configuration encodes
   read OUT             read the pager into OUT (and a backup)
   write [--force] IN   write IN to the pager and verify it
+  batch CONFIG --count N [--step S] [--first PN] [--journal FILE]
+  batch CONFIG --count N [--step S] [--first PN] --resume FILE
+                       CONFIG to N pagers in a row, pager k with the
+                       numbers of its active addresses advanced by k x S
+                       (S 8 unless given); each kept, written and verified,
+                       one JSON line per pager in the journal
   --help               this text
   --version            the version
 
@@ -39,23 +48,24 @@ A folder made inactive takes the folders after it along, as on the screen.
 set and write refuse a file that fails check; --force takes it anyway (set
 with the corrections a load makes, write as it stands).
 
-Exit status: 0 done, sound or no difference; 1 refused, findings,
-differences, no power or a failed verification; 2 bad usage, or a file
-that cannot be read or written.
+Exit status: 0 done, sound or no difference (batch: every pager verified);
+1 refused, findings, differences, no power, a failed verification or a
+batch ended with pagers not done; 2 bad usage, or a file that cannot be
+read or written.
 
 The link is the one k55eedi uses: K55EEDI_PORT (sim or a device such as
-/dev/parport0), K55EEDI_PAGER, K55EEDI_PAGER_FAULT, K55EEDI_CLOCK,
+/dev/parport0), K55EEDI_PAGER (a name ending in / is a folder of pagers,
+one memory file each, for batch), K55EEDI_PAGER_FAULT, K55EEDI_CLOCK,
 K55EEDI_TRACE. Backups of every read go to $XDG_STATE_HOME/k55eedi/backups,
 else ~/.local/state/k55eedi/backups.
 
 A box of pagers, each with its own pager number, from one saved
-configuration (addresses 2 to 4 as box.bin holds them):
+configuration: pager k gets 2005000 + 32k for address 1, and addresses 2 to 4
+keep their distance from it. Enter before each pager, q ends the run; a run
+cut off goes on with --resume:
 
-  for pn in 2005000 2005008 2005016; do
-    read -p "Pager for $pn on the cable, then Enter " _
-    k55tool set box.bin pager.bin "address[0].pn=$pn" &&
-      k55tool write pager.bin || break
-  done
+  k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
+  k55tool batch box.bin --count 40 --step 32 --first 2005000 --resume run.jsonl
 )";
 
 int usage(Streams io, const std::string& message) {
@@ -153,6 +163,16 @@ const CommandShape* shape_of(const std::string& name) {
   return nullptr;
 }
 
+int batch(const std::vector<std::string>& args, Streams io, const Environment& env) {
+  std::string error;
+  std::optional<BatchOptions> options =
+      parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
+  if (!options) return usage(io, error);
+  options->answers_shown = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
+  Dots dots(io.err);
+  return batch_command(*options, env, io.in, &dots, io);
+}
+
 }  // namespace
 
 void print_help(std::ostream& out) {
@@ -170,6 +190,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     io.out << version_text("k55tool");
     return kDone;
   }
+  if (command == "batch") return batch(args, io, env);
   const CommandShape* shape = shape_of(command);
   if (shape == nullptr) return usage(io, "unknown command '" + command + "'");
   const Parsed p = parse(args);

@@ -43,7 +43,8 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
 int write_command(Link& link, const std::string& in, bool force, Streams io);
 
 // The whole command line (without the programme's name); the link and the
-// backups folder come from `env`.
+// backups folder come from `env`, the operator's answers during a batch from
+// `io.in`.
 int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env);
 void print_help(std::ostream& out);
 

@@ -14,12 +14,6 @@ namespace k55 {
 
 namespace {
 
-bool powered(Link& link, Streams io) {
-  if (power_detect(link) == 1) return true;
-  io.err << "No power supply error!\n";
-  return false;
-}
-
 bool image_blank(const Image& image) {
   return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
 }
@@ -52,9 +46,13 @@ bool verified(const Images& img) {
 
 }  // namespace
 
-int read_command(Link& link, const std::string& out, const std::string& backups, Streams io) {
-  if (!powered(link, io)) return kRefused;
-  Images img;
+bool powered(Link& link, Streams io) {
+  if (power_detect(link) == 1) return true;
+  io.err << "No power supply error!\n";
+  return false;
+}
+
+std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
   reset_5001(link);
   ini_pin(link);
@@ -62,34 +60,11 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
   release_pin(link);
   reset_5001(link);
   const std::string nobody = silence(img);
-  io.err << (nobody.empty() ? "ok!\n" : "fail!\n");
-  // Kept before OUT is written, so that a bad OUT never loses the read.
-  std::string error;
-  const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
-  if (backup) {
-    io.err << "backup " << *backup << "\n";
-  } else {
-    io.err << "k55tool: no backup: " << error << "\n";
-  }
-  if (!nobody.empty()) {
-    io.err << nobody << "; " << (out == "-" ? "standard output" : out) << " not written\n";
-    return kRefused;
-  }
-  if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
-  const std::vector<std::string> findings = check_findings(img);
-  for (const std::string& f : findings) io.err << "note: " << f << "\n";
-  return findings.empty() ? kDone : kRefused;
+  io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
+  return nobody;
 }
 
-int write_command(Link& link, const std::string& in, bool force, Streams io) {
-  Images img;
-  if (!load_read_side(in, img, io)) return kTrouble;
-  if (refused_by_check(img, in, force, "writes it as it stands", io)) return kRefused;
-  img.databufout = img.databufin;
-  img.warray1 = img.rarray1;
-  img.warray2 = img.rarray2;
-  img.warray3 = img.rarray3;
-  if (!powered(link, io)) return kRefused;
+bool write_pager(Link& link, Images& img, Streams io) {
   io.err << "Write to pager..." << std::flush;
   reset_5001(link);
   ini_pin(link);
@@ -104,14 +79,49 @@ int write_command(Link& link, const std::string& in, bool force, Streams io) {
   release_pin(link);
   reset_5001(link);
   io.err << (good ? "ok!" : "fail!") << "\n";
-  if (good) return kDone;
+  if (good) return true;
   if (verified(img)) {
     io.err << nobody << "; the write is not verified\n";
-    return kRefused;
+    return false;
   }
   io.err << "first difference: " << describe_difference(img) << "\n";
   if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
-  return kRefused;
+  return false;
+}
+
+int read_command(Link& link, const std::string& out, const std::string& backups, Streams io) {
+  if (!powered(link, io)) return kRefused;
+  Images img;
+  const std::string nobody = read_pager(link, img, io);
+  // Kept before OUT is written, so that a bad OUT never loses the read.
+  std::string error;
+  const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
+  if (backup) {
+    io.err << "backup " << *backup << "\n";
+  } else {
+    io.err << "k55tool: no backup: " << error << "\n";
+  }
+  if (!nobody.empty()) {
+    io.err << nobody << "; " << (out == "-" ? "standard output" : out) << " not written\n";
+    return kRefused;
+  }
+  if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
+  // A read that fails the check is kept, and counts as check counts it.
+  const std::vector<std::string> findings = check_findings(img);
+  for (const std::string& f : findings) io.err << "note: " << f << "\n";
+  return findings.empty() ? kDone : kRefused;
+}
+
+int write_command(Link& link, const std::string& in, bool force, Streams io) {
+  Images img;
+  if (!load_read_side(in, img, io)) return kTrouble;
+  if (refused_by_check(img, in, force, "writes it as it stands", io)) return kRefused;
+  img.databufout = img.databufin;
+  img.warray1 = img.rarray1;
+  img.warray2 = img.rarray2;
+  img.warray3 = img.rarray3;
+  if (!powered(link, io)) return kRefused;
+  return write_pager(link, img, io) ? kDone : kRefused;
 }
 
 }  // namespace k55

@@ -1059,6 +1059,73 @@ def scenario_tool(env):
         check("k55tool: cannot write standard output: " + reason in result.stderr, "%s: %r" % (what, result.stderr))
 
 
+def scenario_batch(env):
+    """k55tool batch from the shell: three pagers from piped Enters, then a
+    run of forty killed in the middle of a pager and resumed from its journal
+    on the pagers left in the box."""
+
+    def tool_env(box, extra=None):
+        e = {"K55EEDI_PAGER": os.path.join(env.root, box) + "/"}
+        e.update(extra or {})
+        return env.process_env(e)
+
+    config = os.path.join(env.work, "box.cfg")
+    made = subprocess.run([env.tool, "read", config], env=env.process_env(None), capture_output=True, text=True, timeout=30)
+    check(made.returncode == 0, "k55tool read: %r" % made.stderr)
+
+    three = subprocess.run(
+        ["sh", "-c", "printf '\\n\\n\\n' | \"$0\" batch \"$1\" --count 3 --step 32", env.tool, config],
+        env=tool_env("three"), capture_output=True, text=True, timeout=60)
+    check(three.returncode == 0, "three pagers: status %d, %r" % (three.returncode, three.stderr))
+    check(three.stdout == "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n", "three pagers: %r" % three.stdout)
+    check(sorted(os.listdir(os.path.join(env.root, "three"))) == ["0001.bin", "0002.bin", "0003.bin"],
+          "the box of three holds %s" % os.listdir(os.path.join(env.root, "three")))
+
+    journal = os.path.join(env.work, "run.jsonl")
+    run = ["batch", config, "--count", "40", "--step", "32", "--first", "1500000"]
+
+    def lines():
+        if not os.path.exists(journal):
+            return []
+        with open(journal) as f:
+            return f.read().splitlines()
+
+    # On real time each pager takes seconds: the kill lands inside pager 2.
+    first = subprocess.Popen([env.tool] + run + ["--journal", journal], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             env=tool_env("box1", {"K55EEDI_CLOCK": "real"}))
+    first.stdin.write(b"\n" * 40)
+    first.stdin.flush()
+    deadline = time.time() + 60
+    while len(lines()) < 2 and time.time() < deadline and first.poll() is None:
+        time.sleep(0.05)
+    time.sleep(1.5)
+    first.kill()
+    first.wait()
+    cut = lines()
+    check(len(cut) == 2, "journal when killed: %r" % cut)
+    check(all(json.loads(line)["outcome"] == "verified" for line in cut), "journal when killed: %r" % cut)
+
+    rest = subprocess.run([env.tool] + run + ["--resume", journal], input="\n" * 40, env=tool_env("box2"),
+                          capture_output=True, text=True, timeout=60)
+    check(rest.returncode == 0, "resumed run: status %d, %r" % (rest.returncode, rest.stderr[-2000:]))
+    check("resuming at pager 2" in rest.stderr, "resumed run: %r" % rest.stderr[:2000])
+    check(rest.stdout == "batch: 38 verified, 0 skipped, 0 not done, of pagers 2 to 39\n", "resumed run: %r" % rest.stdout)
+    records = [json.loads(line) for line in lines()]
+    check([r["pager"] for r in records] == list(range(40)), "pagers in the journal: %s" % [r["pager"] for r in records])
+    for r in records:
+        k = r["pager"]
+        want = {"address[%d].pn" % a: "%07d" % (1500000 + 8 * a + 32 * k) for a in range(4)}
+        check(r["outcome"] == "verified" and r["numbers"] == want, "journal line of pager %d: %r" % (k, r))
+        check(os.path.exists(r["backup"]), "no backup %s" % r["backup"])
+    # Pager 2 was cut off on the cable in box 1; the resumed run put pager 2 on
+    # the first pager of box 2.
+    shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0001.bin"), "--json"],
+                           capture_output=True, text=True, timeout=30)
+    values = {s["key"]: s["value"] for s in json.loads(shown.stdout)["settings"]}
+    check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
+
+
 SCENARIOS = {
     "screens": scenario_screens,
     "session": scenario_session,
@@ -1072,8 +1139,9 @@ SCENARIOS = {
     "setup_errors": scenario_setup_errors,
     "status": scenario_status,
     "tool": scenario_tool,
+    "batch": scenario_batch,
 }
-NO_TMUX = {"tool"}
+NO_TMUX = {"tool", "batch"}
 
 
 def main():

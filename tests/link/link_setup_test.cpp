@@ -9,6 +9,7 @@
 #include <map>
 
 #include "link/at24c01.h"
+#include "link/lines.h"
 #include "link/real_clock.h"
 
 namespace k55 {
@@ -146,6 +147,42 @@ TEST_F(LinkSetupTest, AFifoIsRefusedWithoutWaiting) {
     EXPECT_NE(error.find("a FIFO, not a regular file"), std::string::npos) << error;
     vars = base;
   }
+}
+
+// A folder is a box of pagers: the next is connected when asked, the same
+// again on a reconnect, each pager's faults file for one connection only.
+TEST_F(LinkSetupTest, ABoxConnectsItsPagersInTurn) {
+  const fs::path box = dir / "box";
+  vars["K55EEDI_PAGER"] = box.string() + "/";
+  vars["K55EEDI_PAGER_FAULT"] = "flip";
+  vars["K55EEDI_TRACE"] = (dir / "t.vcd").string();
+  fs::create_directories(box);
+  std::ofstream(box / "0002.faults") << "nopower\n";
+  std::string error;
+  auto setup = open(&error);
+  ASSERT_TRUE(setup) << error;
+  EXPECT_EQ(setup->description, "virtual pager, memory " + (box / "0001.bin").string() +
+                                    ", faults flip, trace " + vars["K55EEDI_TRACE"]);
+  Link first = setup->link();
+  EXPECT_EQ(power_detect(first), 1);
+  ASSERT_TRUE(setup->connect_next(&error)) << error;
+  EXPECT_EQ(setup->description, "virtual pager, memory " + (box / "0002.bin").string() +
+                                    ", faults flip,nopower, trace " + vars["K55EEDI_TRACE"]);
+  EXPECT_FALSE(fs::exists(box / "0002.faults"));
+  Link second = setup->link();
+  EXPECT_EQ(power_detect(second), 0);
+  const auto traced = fs::file_size(dir / "t.vcd");
+  ASSERT_TRUE(setup->reconnect(&error)) << error;
+  Link again = setup->link();
+  EXPECT_EQ(power_detect(again), 1);
+  ini_pin(again);
+  EXPECT_GT(fs::file_size(dir / "t.vcd"), traced);  // the trace follows the pager
+  EXPECT_TRUE(fs::exists(box / "0001.bin"));
+  EXPECT_TRUE(fs::exists(box / "0002.bin"));
+
+  std::ofstream(box / "0003.faults") << "smoke";
+  EXPECT_FALSE(setup->connect_next(&error));
+  EXPECT_EQ(error.find((box / "0003.faults").string() + ": "), 0u) << error;
 }
 
 TEST_F(LinkSetupTest, MemoryFileOfTheWrongSizeIsRefused) {

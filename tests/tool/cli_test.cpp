@@ -8,13 +8,13 @@ namespace {
 
 class CliTest : public ToolTest {};
 
-TEST_F(CliTest, HelpShowsTheCommandsAndTheLoopForABoxOfPagers) {
+TEST_F(CliTest, HelpShowsTheCommandsAndTheBatchForABoxOfPagers) {
   for (const char* flag : {"--help", "-h"}) {
     const Output o = run({flag});
     EXPECT_EQ(o.status, 0);
-    for (const char* part : {"show FILE [--json]", "check FILE", "diff A B", "set [--force] IN OUT",
-                             "read OUT", "write [--force] IN", "for pn in", "\"address[0].pn=$pn\"",
-                             "k55tool write pager.bin", "K55EEDI_PORT"})
+    for (const char* part :
+         {"show FILE [--json]", "check FILE", "diff A B", "set [--force] IN OUT", "read OUT",
+          "write [--force] IN", "batch CONFIG --count N", "--resume run.jsonl", "K55EEDI_PORT"})
       EXPECT_NE(o.out.find(part), std::string::npos) << part;
   }
 }

@@ -77,9 +77,9 @@ class ToolTest : public ::testing::Test {
   // The same with `input` as standard input.
   Output run_with_input(const std::string& input, const std::vector<std::string>& args,
                         const std::vector<std::pair<std::string, std::string>>& env = {}) const {
-    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
+    std::istringstream in(input);
     Output o;
     o.status = run_tool(args, {out, err, in}, [&env](const char* name) -> const char* {
       for (const auto& [key, value] : env)

@@ -1,0 +1,295 @@
+// batch: whole production runs on a box of virtual pagers, with the journal,
+// a pager that fails and is tried again, and a run cut off and resumed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "json_parse.h"
+#include "tool/common.h"
+#include "tool_support.h"
+
+namespace k55::test {
+namespace {
+
+// The shipped configuration numbers its four active addresses 2004000,
+// 2004008, 2004016 and 2004024; a step of 32 keeps the pagers apart.
+constexpr int64_t kFirst = 2004000;
+constexpr int64_t kApart = 32;
+
+class BatchTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    config = write("box.bin", shipped());
+  }
+  std::vector<std::pair<std::string, std::string>> env(const std::string& box) const {
+    return {{"K55EEDI_PAGER", path(box) + "/"}, {"XDG_STATE_HOME", path("state")}};
+  }
+  Output batch(const std::vector<std::string>& options, const std::string& input,
+               const std::string& box = "box") const {
+    std::vector<std::string> args{"batch", config};
+    args.insert(args.end(), options.begin(), options.end());
+    return run_with_input(input, args, env(box));
+  }
+  // The journal, a parsed object per line.
+  std::vector<Json> journal() const {
+    std::ifstream in(path("run.jsonl"));
+    std::vector<Json> lines;
+    for (std::string line; std::getline(in, line);) {
+      std::optional<Json> j = JsonReader::parse(line);
+      EXPECT_TRUE(j) << "not JSON: " << line;
+      if (j) lines.push_back(*j);
+    }
+    return lines;
+  }
+  // The number of `address` (0 to 3) that the memory file holds.
+  std::string number_in(const std::string& file, int address) const {
+    std::ostringstream out;
+    std::ostringstream err;
+    Images img;
+    if (!load_read_side(path(file), img, {out, err})) return err.str();
+    Record rec;
+    decode(img, rec);
+    return std::string(rec.address[address].pn, 7);
+  }
+  std::string config;
+};
+
+std::string pn(int64_t number) {
+  return std::to_string(number);
+}
+
+std::string text(const Json& line, const char* name) {
+  const Json* member = line.find(name);
+  return member != nullptr ? member->text : std::string("(none)");
+}
+
+int64_t pager_of(const Json& line) {
+  const Json* member = line.find("pager");
+  return member != nullptr ? static_cast<int64_t>(member->number) : -1;
+}
+
+std::string box_file(const std::string& box, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%04d.bin", n);
+  return box + name;
+}
+
+TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
+  // The seventh pager of the box is badly seated once: a bit reads back wrong.
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0007.faults")) << "flip\n";
+  const std::string input = std::string(7, '\n') + "r\n" + std::string(33, '\n');
+  const Output o = batch({"--count", "40", "--step", "32", "--journal", path("run.jsonl")}, input);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "batch: 40 verified, 0 skipped, 0 not done, of pagers 0 to 39\n");
+  EXPECT_NE(o.err.find("Next: pager 39 (40 of 40), numbers 2005248 2005256 2005264 2005272."),
+            std::string::npos);
+
+  const std::vector<Json> lines = journal();
+  ASSERT_EQ(lines.size(), 41u);
+  const Json& failed = lines[6];
+  EXPECT_EQ(pager_of(failed), 6);
+  EXPECT_EQ(text(failed, "outcome"), "failed");
+  EXPECT_EQ(text(failed, "difference"), "Message tone B (EEPROM byte 16): wrote 0xCF, read 0xCE");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int64_t k = static_cast<int64_t>(i < 7 ? i : i - 1);
+    SCOPED_TRACE("journal line " + std::to_string(i + 1));
+    EXPECT_EQ(pager_of(lines[i]), k);
+    if (i != 6) {
+      EXPECT_EQ(text(lines[i], "outcome"), "verified");
+    }
+    EXPECT_EQ(text(lines[i], "time").size(), 20u);
+    const Json* numbers = lines[i].find("numbers");
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_EQ(numbers->members.size(), 4u);
+    for (int a = 0; a < 4; ++a) {
+      EXPECT_EQ(text(*numbers, ("address[" + std::to_string(a) + "].pn").c_str()),
+                pn(kFirst + 8 * a + kApart * k));
+    }
+    // What the pager held before it was written, kept as every read is.
+    const std::string backup = text(lines[i], "backup");
+    EXPECT_EQ(backup.rfind(path("state/k55eedi/backups/"), 0), 0u) << backup;
+    EXPECT_TRUE(std::filesystem::exists(backup)) << backup;
+  }
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("pager " + std::to_string(k));
+    EXPECT_EQ(number_in(box_file("box", k + 1), 0), pn(kFirst + kApart * k));
+    EXPECT_EQ(number_in(box_file("box", k + 1), 3), pn(kFirst + 24 + kApart * k));
+  }
+  EXPECT_FALSE(exists("box/0041.bin"));
+  EXPECT_FALSE(exists("box/0007.faults"));
+}
+
+TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
+  const std::vector<std::string> run_options{"--count", "10", "--step", "32", "--first", "1000000"};
+  std::vector<std::string> first = run_options;
+  first.insert(first.end(), {"--journal", path("run.jsonl")});
+  // Four pagers, then the input ends, as when the operator is cut off.
+  const Output cut = batch(first, std::string(4, '\n'));
+  EXPECT_EQ(cut.status, 1) << cut.err;
+  EXPECT_EQ(cut.out, "batch: 4 verified, 0 skipped, 6 not done, of pagers 0 to 9\n");
+  // The power fails while the fifth pager's line is being written.
+  std::ofstream(path("run.jsonl"), std::ios::app) << R"({"time":"2026-12-24T21:30:46Z","pag)";
+
+  // Another journal, a different run, or a second run into the same journal
+  // are refused before anything is written.
+  std::vector<std::string> other = run_options;
+  other[3] = "64";
+  other.insert(other.end(), {"--resume", path("run.jsonl")});
+  const Output mismatch = batch(other, "\n", "box2");
+  EXPECT_EQ(mismatch.status, 1);
+  EXPECT_NE(mismatch.err.find("line 2: pager 1 is not what this run gives it"), std::string::npos)
+      << mismatch.err;
+  const Output missing =
+      batch({"--count", "10", "--step", "32", "--resume", path("none.jsonl")}, "\n", "box2");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read journal"), std::string::npos) << missing.err;
+  const Output again = batch(first, "\n", "box2");
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("already holds a run; --resume"), std::string::npos) << again.err;
+  EXPECT_FALSE(exists("box2"));
+
+  std::vector<std::string> resume = run_options;
+  resume.insert(resume.end(), {"--resume", path("run.jsonl")});
+  const Output rest = batch(resume, std::string(6, '\n'), "box2");
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("line 5 is no whole line, cut off while being written: set aside the "
+                          "pager it was about"),
+            std::string::npos)
+      << rest.err;
+  EXPECT_NE(rest.err.find("resuming at pager 4"), std::string::npos);
+  EXPECT_EQ(rest.out, "batch: 6 verified, 0 skipped, 0 not done, of pagers 4 to 9\n");
+  // The pagers left in the box are the resumed run's.
+  EXPECT_EQ(number_in(box_file("box2", 1), 0), pn(1000000 + 4 * kApart));
+  EXPECT_EQ(number_in(box_file("box2", 6), 0), pn(1000000 + 9 * kApart));
+
+  // The cut line stays on a line of its own; every pager is verified once.
+  std::ifstream in(path("run.jsonl"));
+  std::vector<int64_t> verified;
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    const std::optional<Json> j = JsonReader::parse(line);
+    if (lines == 4) {
+      EXPECT_FALSE(j) << line;
+      continue;
+    }
+    ASSERT_TRUE(j) << line;
+    if (text(*j, "outcome") == "verified") verified.push_back(pager_of(*j));
+  }
+  EXPECT_EQ(verified, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  const Output done = batch(resume, "", "box3");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_NE(done.err.find("line 5 is no pager's line, cut off"), std::string::npos) << done.err;
+  EXPECT_EQ(done.out, "batch: every pager of the run is verified; nothing to do\n");
+}
+
+TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0002.faults")) << "nopower";
+  const Output o =
+      batch({"--count", "4", "--step", "32", "--journal", path("run.jsonl")}, "\n\ns\n\nq\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "batch: 2 verified, 1 skipped, 1 not done, of pagers 0 to 3\n");
+  EXPECT_NE(o.err.find("No power supply error!\nPager 1 not done: r retries, s skips it"),
+            std::string::npos)
+      << o.err;
+  const std::vector<Json> lines = journal();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(text(lines[1], "outcome"), "failed");
+  EXPECT_EQ(text(lines[1], "reason"), "No power supply error!");
+  EXPECT_EQ(text(lines[1], "backup"), "(none)");  // nothing read, nothing written
+  EXPECT_EQ(text(lines[2], "outcome"), "skipped");
+  EXPECT_EQ(pager_of(lines[2]), 1);
+  // Pager 2 went to the next pager of the box; q ended the run before pager 3.
+  EXPECT_EQ(pager_of(lines[3]), 2);
+  EXPECT_EQ(text(lines[3], "outcome"), "verified");
+  EXPECT_EQ(number_in("box/0003.bin", 0), "2004064");
+  EXPECT_FALSE(exists("box/0004.bin"));
+}
+
+// --first numbers the first active address; the others keep their distance,
+// and an inactive address keeps the file's number.
+TEST_F(BatchTest, FirstNumbersTheFirstActiveAddress) {
+  const Output set = run({"set", config, path("three.bin"), "address[0].pnenable=INACTIVE"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  config = path("three.bin");
+  const Output o =
+      batch({"--count", "2", "--step", "24", "--first", "1000000", "--journal", path("run.jsonl")},
+            "\n\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<Json> lines = journal();
+  ASSERT_EQ(lines.size(), 2u);
+  const Json* numbers = lines[1].find("numbers");
+  ASSERT_NE(numbers, nullptr);
+  ASSERT_EQ(numbers->members.size(), 3u);
+  EXPECT_EQ(text(*numbers, "address[1].pn"), "1000024");
+  EXPECT_EQ(text(*numbers, "address[2].pn"), "1000032");
+  EXPECT_EQ(text(*numbers, "address[3].pn"), "1000040");
+  EXPECT_EQ(number_in("box/0002.bin", 2), "1000032");
+  EXPECT_EQ(number_in("box/0002.bin", 0), "2004000");
+}
+
+struct Unnumbered {
+  std::vector<std::string> options;
+  const char* refusal;
+};
+
+TEST_F(BatchTest, ARunThatCannotBeNumberedIsRefusedBeforeAnythingIsWritten) {
+  const Unnumbered cases[] = {
+      {{"--count", "2"},
+       "pager 1: Address 1 (PN 2004008) is the number of pager 0 Address 2; a --step of 32 keeps "
+       "the pagers' numbers apart"},
+      {{"--count", "2", "--step", "32", "--first", "2007660"},
+       "pager 0: Address 2 (PN 2007668): Adr. input err! (Range: 0000008-2007663, "
+       "2007672-2045055, 2045064-2097143)"},
+      {{"--count", "3", "--step", "32", "--first", "2097100"},
+       "pager 1: Address 3 (PN 2097148): Adr. input err!"},
+      {{"--count", "2", "--step", "9999999"}, "pager 1: Address 1 (PN 12003999): Adr. input err!"},
+  };
+  for (const Unnumbered& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--journal", path("run.jsonl")});
+    const Output o = batch(options, "\n\n\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(std::string("k55tool: refused, nothing written: ") + c.refusal),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(exists("box"));
+    EXPECT_FALSE(exists("run.jsonl"));
+  }
+  Bytes none = shipped();
+  // Every address inactive: the disable cells of both arrays set.
+  for (int cell : {kArray1, kArray1 + 19, kArray2, kArray2 + 19}) none[cell] = 1;
+  config = write("none.bin", none);
+  const Output o = batch({"--count", "2"}, "\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("has no active address to number"), std::string::npos) << o.err;
+}
+
+TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
+  const std::vector<std::string> bad[] = {
+      {},
+      {"--step", "32"},
+      {"--count", "0"},
+      {"--count", "many"},
+      {"--count", "100001"},
+      {"--count", "2", "--step", "0"},
+      {"--count", "2", "--first", "-8"},
+      {"--count", "2", "--first"},
+      {"--count", "2", "--auto"},
+      {"--count", "2", "other.bin"},
+      {"--count", "2", "--journal", "a.jsonl", "--resume", "b.jsonl"},
+  };
+  for (const std::vector<std::string>& options : bad) {
+    const Output o = batch(options, "\n");
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("k55tool: batch: "), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(exists("box"));
+}
+
+}  // namespace
+}  // namespace k55::test
