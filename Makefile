@@ -14,7 +14,7 @@ NEEDS := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
          libgtest-dev:/usr/include/gtest/gtest.h \
          libbenchmark-dev:/usr/include/benchmark/benchmark.h \
          clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
-         tmux:tmux
+         tmux:tmux libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h
 
 .PHONY: all check-deps configure run test test-fast bench install clean format
 
