@@ -22,3 +22,12 @@ file(GLOB K55_STANDIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standin/
 add_executable(test_standin ${K55_STANDIN_TESTS})
 target_link_libraries(test_standin PRIVATE k55standin k55support GTest::gtest_main)
 gtest_discover_tests(test_standin DISCOVERY_TIMEOUT 30)
+
+# The programmes through the stand-in against the same on the virtual pager.
+foreach(scenario standin standin_tool)
+  add_test(NAME e2e.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:ppdev-standin> ${scenario})
+  set_tests_properties(e2e.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+endforeach()

@@ -24,6 +24,8 @@ The KRV55 pager's configuration files and pager link, without the screens.
                        whole configuration encodes
   read OUT             read the pager into OUT (and a backup)
   write [--force] IN   write IN to the pager and verify it
+  probe [--json]       check the cable and the pager step by step, one line
+                       each with a hint for a failure; nothing is written
   --help               this text
 
 set takes the record's names: address[0..3].pn, .msgtype, .pnenable,
@@ -38,8 +40,9 @@ set and write refuse a file that fails check; --force takes it anyway (set
 with the corrections a load makes, write as it stands).
 
 Exit status: 0 done, sound or no difference; 1 refused, findings,
-differences, no power or a failed verification; 2 bad usage, or a file
-that cannot be read or written.
+differences, no power, a failed verification or a probe step that got no
+answer; 2 bad usage, a file that cannot be read or written, or a port that
+cannot be opened.
 
 The link is the one k55eedi uses: K55EEDI_PORT (sim or a device such as
 /dev/parport0), K55EEDI_PAGER, K55EEDI_PAGER_FAULT, K55EEDI_CLOCK,
@@ -112,8 +115,9 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();
   Dots dots(io.err);
-  link.meter = &dots;
+  if (command != "probe") link.meter = &dots;
   try {
+    if (command == "probe") return probe_command(link, p.json, io);
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
     }
@@ -133,8 +137,9 @@ struct CommandShape {
 };
 
 constexpr CommandShape kCommands[] = {
-    {"show", 1, false, true}, {"check", 1, false, false}, {"diff", 2, false, false},
-    {"set", -1, true, false}, {"read", 1, false, false},  {"write", 1, true, false},
+    {"show", 1, false, true},  {"check", 1, false, false}, {"diff", 2, false, false},
+    {"set", -1, true, false},  {"read", 1, false, false},  {"write", 1, true, false},
+    {"probe", 0, false, true},
 };
 
 const CommandShape* shape_of(const std::string& name) {
