@@ -934,7 +934,7 @@ def scenario_standin(env):
     _, changed = memories(env)
     for name, args, start, key, row, col, text in [
         ("F1", [], "page1.txt", "F1", BAR_ROW, 2, " Verifying...ok!"),
-        ("F2", [], "page1.txt", "F2", BAR_ROW, 2, None),
+        ("F2", [], "page1.txt", "F2", 16, None, "INACTIVE"),  # folder 4 as the changed memory holds it
         ("5001-F1", ["5001"], "p5001.txt", "F1", 15, 16, "Verifying...ok!"),
         ("5001-F2", ["5001"], "p5001.txt", "F2", 15, 16, "Read from PCF5001...ok!"),
     ]:
@@ -943,15 +943,14 @@ def scenario_standin(env):
             t = env.start(args, extra_env=extra_env, standin=standin)
             t.wait_screen(env.golden(start), "%s: the start screen" % name)
             t.keys(key)
-            if text:
-                t.wait_text(row, text, col=col)
-            else:
-                t.wait(lambda: "ok!" in t.row(row), "%s: the read's ok!" % name)
+            t.wait_text(row, text, col=col)
             shown = t.lines()[:ROWS]
-            t.keys("Space")  # swallowed: brings back the legend only
-            t.wait(lambda: "ok!" not in t.row(row), "%s: the legend back" % name)
+            bar = BAR_ROW if not args else 15
+            if "ok!" in text:
+                t.keys("Space")  # swallowed: brings back the legend only
+                t.wait(lambda: "ok!" not in t.row(bar), "%s: the legend back" % name)
             t.keys("Escape")
-            t.wait(lambda: "Exit? (Y/N)" in t.row(row), "%s: the exit question" % name)
+            t.wait(lambda: "Exit? (Y/N)" in t.row(bar), "%s: the exit question" % name)
             t.keys("y")
             check(t.wait_exit() == 0, "%s: exit status" % name)
             return shown, t.stderr()

@@ -112,7 +112,11 @@ void on_child_exit(GPid, gint status, gpointer data) {
 // without the stand-in, and the stand-in still reports what it left.
 gboolean on_signal(gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
-  kill(s.child, SIGTERM);
+  if (s.status) {
+    g_main_loop_quit(s.loop);  // PROGRAM is gone: stop waiting for its descriptors
+  } else {
+    kill(s.child, SIGTERM);
+  }
   return G_SOURCE_CONTINUE;
 }
 
