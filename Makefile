@@ -19,7 +19,8 @@ RUN_NEEDS  := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libbenchmark-dev:/usr/include/benchmark/benchmark.h \
               clang:clang++ libclang-rt-dev:fuzzer-runtime \
-              tmux:tmux python3:python3 groff-base:groff
+              tmux:tmux python3:python3 groff-base:groff \
+              libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h
 # What `make deb` needs beyond the programmes' build:
 DEB_NEEDS  := dpkg-dev:dpkg-deb fakeroot:fakeroot lintian:lintian
 
@@ -90,9 +91,13 @@ test: tests-configured
 test-fast: tests-configured
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: all
-	cmake --build $(BUILD) -j $(JOBS) --target k55bench
+# On the virtual pager, then once through the port stand-in (built with the
+# tests), where every register access is an ioctl.
+bench: tests-configured
+	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin
 	./$(BUILD)/k55bench
+	rm -f $(BUILD)/bench-pager.bin
+	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ppdev-standin -- ./$(BUILD)/k55bench --port /dev/parport0
 
 # Every fuzzer for FUZZ_SECONDS each, one after the other; what they find
 # beyond the corpus in tests/fuzz/corpus stays in build/fuzz/corpus-NAME.

@@ -115,6 +115,17 @@ void dadr_rd(Link& link, uint8_t eepage) {
   ack_in(link);
 }
 
+// Bus idle on entry and exit.
+bool address_acknowledged(Link& link, uint8_t eepage) {
+  e2start(link);
+  wr_8bits(link, device_address(kWriteAddress, eepage));
+  set_scl(link);
+  const bool acknowledged = rd_sda(link) == 0;
+  clr_scl(link);
+  e2stop(link);
+  return acknowledged;
+}
+
 // One sequential read of all 128 bytes from word address 0. Bus idle on entry and exit.
 void rd_page(Link& link, Image& databufin, uint8_t eepage) {
   dummy_wr(link, eepage, 0x00);

@@ -18,6 +18,9 @@ void wr_8bits(Link& link, uint8_t dataout);
 uint8_t rd_8bits(Link& link);
 void dummy_wr(Link& link, uint8_t eepage, uint8_t eewadr);
 void dadr_rd(Link& link, uint8_t eepage);
+// S, the device address for writing, the acknowledge sampled, P: whether an
+// EEPROM answers at all. The transfers never look at an acknowledge.
+bool address_acknowledged(Link& link, uint8_t eepage);
 void rd_page(Link& link, Image& databufin, uint8_t eepage);
 void wr_8bytes(Link& link, const Image& databufout, uint8_t eepage, uint8_t eewadr, int16_t bufcnt);
 void wr_page(Link& link, const Image& databufout, uint8_t eepage);

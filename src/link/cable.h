@@ -48,6 +48,19 @@ inline constexpr LineDef kCable[kLineCount] = {
 
 inline constexpr uint8_t kStatusSdaIn = 0x40;  // pin 10
 
+// The level each line the PC drives is left at when the port is let go, in
+// both modes: release_pin and reset_5001 together.
+struct RestLevel {
+  Line line;
+  bool level;
+};
+
+inline constexpr RestLevel kRestLevels[] = {
+    {Line::reset, true},       {Line::scl, true},         {Line::sda, true},
+    {Line::clock, false},      {Line::data_enable, true}, {Line::write_data, true},
+    {Line::mhz_enable, false}, {Line::p09, true},         {Line::p16, false},
+};
+
 constexpr const LineDef& cable_line(Line line) {
   return kCable[static_cast<int>(line)];
 }

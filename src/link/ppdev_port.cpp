@@ -20,21 +20,9 @@ namespace k55 {
 
 namespace {
 
-struct RestLevel {
-  Line line;
-  bool level;
-};
-
-// The levels release_pin and reset_5001 leave behind.
-constexpr RestLevel kRest[] = {
-    {Line::reset, true},       {Line::scl, true},         {Line::sda, true},
-    {Line::clock, false},      {Line::data_enable, true}, {Line::write_data, true},
-    {Line::mhz_enable, false}, {Line::p09, true},         {Line::p16, false},
-};
-
 constexpr uint8_t rest_bits(Reg reg) {
   uint8_t bits = 0;
-  for (const RestLevel& r : kRest) {
+  for (const RestLevel& r : kRestLevels) {
     if (cable_line(r.line).reg == reg && r.level) bits |= cable_line(r.line).mask;
   }
   return bits;
@@ -42,7 +30,7 @@ constexpr uint8_t rest_bits(Reg reg) {
 
 constexpr uint8_t driven_bits(Reg reg) {
   uint8_t bits = 0;
-  for (const RestLevel& r : kRest) {
+  for (const RestLevel& r : kRestLevels) {
     if (cable_line(r.line).reg == reg) bits |= cable_line(r.line).mask;
   }
   return bits;

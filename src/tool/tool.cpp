@@ -34,6 +34,8 @@ The KRV55 pager's configuration files and pager link, without the screens.
                        numbers of its active addresses advanced by k x S
                        (S 8 unless given); each kept, written and verified,
                        one JSON line per pager in the journal
+  probe [--json]       check the cable and the pager step by step, one line
+                       each with a hint for a failure; nothing is written
   --help               this text
   --version            the version
 
@@ -49,9 +51,9 @@ set and write refuse a file that fails check; --force takes it anyway (set
 with the corrections a load makes, write as it stands).
 
 Exit status: 0 done, sound or no difference (batch: every pager verified);
-1 refused, findings, differences, no power, a failed verification or a
-batch ended with pagers not done; 2 bad usage, or a file that cannot be
-read or written.
+1 refused, findings, differences, no power, a failed verification, a probe
+step that got no answer or a batch ended with pagers not done; 2 bad usage,
+a file that cannot be read or written, or a port that cannot be opened.
 
 The link is the one k55eedi uses: K55EEDI_PORT (sim or a device such as
 /dev/parport0), K55EEDI_PAGER (a name ending in / is a folder of pagers,
@@ -125,8 +127,9 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();
   Dots dots(io.err);
-  link.meter = &dots;
+  if (command != "probe") link.meter = &dots;
   try {
+    if (command == "probe") return probe_command(link, p.json, io);
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
     }
@@ -153,8 +156,9 @@ struct CommandShape {
 };
 
 constexpr CommandShape kCommands[] = {
-    {"show", 1, false, true}, {"check", 1, false, false}, {"diff", 2, false, false},
-    {"set", -1, true, false}, {"read", 1, false, false},  {"write", 1, true, false},
+    {"show", 1, false, true},  {"check", 1, false, false}, {"diff", 2, false, false},
+    {"set", -1, true, false},  {"read", 1, false, false},  {"write", 1, true, false},
+    {"probe", 0, false, true},
 };
 
 const CommandShape* shape_of(const std::string& name) {

@@ -11,6 +11,10 @@ Every wait polls the screen with a bounded timeout. The tool scenario runs
 k55tool as a plain command, without tmux.
 
     k55e2e.py --binary build/k55eedi --tool build/k55tool --golden tests/e2e/golden SCENARIO
+
+With --standin build/ppdev-standin the standin scenarios compare the link
+through the port stand-in with the virtual pager; with --through-standin as
+well, every programme of any scenario runs through the stand-in.
 """
 
 import argparse
@@ -29,6 +33,7 @@ import traceback
 
 POLL = 0.03  # seconds between two looks at the screen
 WAIT = 8.0  # seconds before a wait gives up
+STANDIN_WAIT = 60.0  # the same through the port stand-in, where each line change is a round trip
 COLS, ROWS = 80, 25
 STATUS_ROW = ROWS + 1  # shown only when the terminal has a row below the screen
 
@@ -51,7 +56,7 @@ def check(cond, what):
 class Terminal:
     """One programme run on its own tmux server."""
 
-    def __init__(self, env, args=(), size=(COLS, ROWS), extra_env=None, command=None):
+    def __init__(self, env, args=(), size=(COLS, ROWS), extra_env=None, command=None, standin=False):
         self.env = env
         self.rows = size[1]
         run_dir = env.fresh_dir("run")
@@ -66,7 +71,7 @@ class Terminal:
             f.write("set -g remain-on-exit on\n")
         process_env = env.process_env(extra_env)
         if command is None:
-            command = [env.wrapper, env.work, run_dir, env.binary] + list(args)
+            command = [env.wrapper, env.work, run_dir] + env.launch(env.binary, standin) + list(args)
         self._tmux(
             ["-f", conf, "new-session", "-d", "-s", "t", "-x", str(size[0]), "-y", str(size[1])]
             + command
@@ -145,8 +150,8 @@ class Terminal:
             return "screen unavailable: %s" % e
 
     # waiting
-    def wait(self, pred, what, timeout=WAIT):
-        deadline = time.monotonic() + timeout
+    def wait(self, pred, what, timeout=None):
+        deadline = time.monotonic() + (timeout or self.env.wait)
         while True:
             try:
                 if pred():
@@ -157,7 +162,7 @@ class Terminal:
                 raise Failure("timed out waiting for %s\n%s" % (what, self.dump()))
             time.sleep(POLL)
 
-    def wait_text(self, row, text, col=None, timeout=WAIT):
+    def wait_text(self, row, text, col=None, timeout=None):
         """Waits until row shows text (at col, when given)."""
 
         def shown():
@@ -166,16 +171,16 @@ class Terminal:
 
         self.wait(shown, "%r on row %d" % (text, row), timeout)
 
-    def wait_screen(self, expected, what, timeout=WAIT):
+    def wait_screen(self, expected, what, timeout=None):
         try:
             self.wait(lambda: self.lines()[:ROWS] == expected, what, timeout)
         except Failure:
             raise Failure("%s differs:\n%s" % (what, screen_diff(expected, self.lines()[:ROWS])))
 
-    def wait_cursor(self, col, row, timeout=WAIT):
+    def wait_cursor(self, col, row, timeout=None):
         self.wait(lambda: self.cursor() == (col, row), "cursor at column %d, row %d" % (col, row), timeout)
 
-    def wait_exit(self, timeout=WAIT):
+    def wait_exit(self, timeout=None):
         """Waits for the programme to end; returns its exit status."""
         self.wait(lambda: os.path.exists(self.rc_file), "the programme to end", timeout)
         with open(self.rc_file) as f:
@@ -275,9 +280,12 @@ exec sleep 600
 class Env:
     """The temporary world of one scenario."""
 
-    def __init__(self, binary, tool, golden):
+    def __init__(self, binary, tool, golden, standin=None, through=False):
         self.binary = os.path.abspath(binary)
         self.tool = os.path.abspath(tool) if tool else None
+        self.standin = os.path.abspath(standin) if standin else None
+        self.through = through
+        self.wait = STANDIN_WAIT if through else WAIT
         self.golden_dir = golden
         # The programme folds typed letters to capitals, so the directory in
         # which files are saved has an upper-case name.
@@ -317,8 +325,14 @@ class Env:
         e.update(extra or {})
         return e
 
-    def start(self, args=(), size=(COLS, ROWS), extra_env=None, command=None):
-        t = Terminal(self, args, size, extra_env, command)
+    def launch(self, program, standin=False):
+        """The command that runs program, through the port stand-in when asked or when every run goes through it."""
+        if standin or self.through:
+            return [self.standin, "--", program]
+        return [program]
+
+    def start(self, args=(), size=(COLS, ROWS), extra_env=None, command=None, standin=False):
+        t = Terminal(self, args, size, extra_env, command, standin)
         self.terminals.append(t)
         return t
 
@@ -1126,6 +1140,149 @@ def scenario_batch(env):
     check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
 
 
+# ------------------------------------------------------- through the stand-in
+
+AT_REST = "ppdev-standin: /dev/parport0 released, lines at rest"
+
+
+def vcd_changes(path):
+    """A trace's line changes in order, without their times."""
+    with open(path) as f:
+        return [line for line in f.read().split("\n") if line and not line.startswith("#")]
+
+
+def same_as_virtual(env, name, memory, run, traces=True, release=()):
+    """Runs run(extra_env, standin) on the virtual pager and through the port
+    stand-in, each from memory; both must leave the same memory and (unless
+    traces is false) the same trace, but for the changes in release that the
+    real port's release adds at the very end. Returns what each run gave."""
+    got = {}
+    for standin in (False, True):
+        tag = "%s-%s" % (name, "standin" if standin else "virtual")
+        pager = os.path.join(env.root, tag + ".bin")
+        trace = os.path.join(env.root, tag + ".vcd")
+        with open(pager, "wb") as f:
+            f.write(memory)
+        got[standin] = run({"K55EEDI_PAGER": pager, "K55EEDI_TRACE": trace}, standin)
+        with open(pager, "rb") as f:
+            got[standin] = (got[standin], f.read(), vcd_changes(trace))
+    (_, mem_v, trace_v), (_, mem_s, trace_s) = got[False], got[True]
+    check(mem_v == mem_s, "%s: the memory through the stand-in differs from the virtual pager's" % name)
+    if trace_s[: len(trace_v)] == trace_v and trace_s[len(trace_v) :] == list(release):
+        trace_s = trace_v
+    if traces and trace_v != trace_s:
+        at = next(i for i, (a, b) in enumerate(zip(trace_v + [None], trace_s + [None])) if a != b)
+        raise Failure("%s: traces differ from change %d: %r against %r" % (name, at, trace_v[at : at + 3], trace_s[at : at + 3]))
+    return got[False][0], got[True][0]
+
+
+def memories(env):
+    """The shipped pager's memory, and one with a few settings changed (a valid configuration file)."""
+    shipped, changed = os.path.join(env.root, "shipped.cfg"), os.path.join(env.root, "changed.cfg")
+    for args in (["read", shipped], ["set", shipped, changed, "baudrate=512", "pubbox[4].active=inactive"]):
+        run = subprocess.run([env.tool] + args, env=env.process_env(None), capture_output=True, text=True, timeout=30)
+        check(run.returncode == 0, "k55tool %s: %r" % (args[0], run.stderr))
+    with open(shipped, "rb") as f, open(changed, "rb") as g:
+        return f.read(), g.read()
+
+
+def scenario_standin(env):
+    """The configuration programmer's F1 and F2 and the PCF5001 programmer's
+    F1 and F2 on the real-port link through the port stand-in: the same memory
+    and trace as on the virtual pager; SIGTERM leaves the port released at rest."""
+    check(env.standin is not None, "the standin scenario needs --standin")
+    env.wait = STANDIN_WAIT
+    _, changed = memories(env)
+    # The PCF5001 programmer never moves reset, SCL and SDA; the port's release
+    # drives them high at the end.
+    pins_2_to_4_high = ["1a", "1b", "1c"]
+    for name, args, start, key, row, col, text, release in [
+        ("F1", [], "page1.txt", "F1", BAR_ROW, 2, " Verifying...ok!", []),
+        ("F2", [], "page1.txt", "F2", 16, None, "INACTIVE", []),  # folder 4 as the changed memory holds it
+        ("5001-F1", ["5001"], "p5001.txt", "F1", 15, 16, "Verifying...ok!", pins_2_to_4_high),
+        ("5001-F2", ["5001"], "p5001.txt", "F2", 15, 16, "Read from PCF5001...ok!", pins_2_to_4_high),
+    ]:
+
+        def run(extra_env, standin):
+            t = env.start(args, extra_env=extra_env, standin=standin)
+            t.wait_screen(env.golden(start), "%s: the start screen" % name)
+            t.keys(key)
+            t.wait_text(row, text, col=col)
+            shown = t.lines()[:ROWS]
+            bar = BAR_ROW if not args else 15
+            if "ok!" in text:
+                t.keys("Space")  # swallowed: brings back the legend only
+                t.wait(lambda: "ok!" not in t.row(bar), "%s: the legend back" % name)
+            t.keys("Escape")
+            t.wait(lambda: "Exit? (Y/N)" in t.row(bar), "%s: the exit question" % name)
+            t.keys("y")
+            check(t.wait_exit() == 0, "%s: exit status" % name)
+            return shown, t.stderr()
+
+        (screen_v, _), (screen_s, err_s) = same_as_virtual(env, name, changed, run, release=release)
+        check(screen_v == screen_s, "%s: the screen through the stand-in differs:\n%s" % (name, screen_diff(screen_v, screen_s)))
+        check(AT_REST in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
+
+    t = env.start(standin=True)
+    t.wait_screen(env.golden("page1.txt"), "page 1 at start")
+    children = children_of(int(t.pane("#{pane_pid}")))
+    check(len(children) == 1, "expected the stand-in as the wrapper's one child: %s" % children)
+    os.kill(children[0], signal.SIGTERM)
+    check(t.wait_exit() == 128 + signal.SIGTERM, "exit status after SIGTERM through the stand-in")
+    check(AT_REST in t.stderr(), "after SIGTERM the stand-in did not see the port released at rest: %r" % t.stderr())
+    t.check_restored()
+
+
+def scenario_standin_tool(env):
+    """k55tool read and write through the port stand-in: the same memory,
+    trace and outcome as on the virtual pager, fault by fault; a second
+    programme on the port is refused at once; SIGTERM mid-write leaves the
+    port released at rest."""
+    check(env.standin is not None, "the standin_tool scenario needs --standin")
+    written = os.path.join(env.root, "changed.cfg")
+    shipped, _ = memories(env)
+
+    def tool(args, extra_env, standin):
+        result = subprocess.run(env.launch(env.tool, standin) + args, cwd=env.work, env=env.process_env(extra_env),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        # What the link is and what the stand-in saw are the runs' only differences.
+        said = [l for l in (result.stdout + result.stderr).split("\n") if not l.startswith(("link:", "ppdev-standin:", "backup "))]
+        return result.returncode, said, result.stderr
+
+    for fault in [None, "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]:
+        for args in (["read", os.path.join(env.work, "read.cfg")], ["write", written]):
+            name = "k55tool %s (fault %s)" % (args[0], fault)
+            extra = {"K55EEDI_PAGER_FAULT": fault} if fault else {}
+
+            def run(extra_env, standin):
+                if os.path.exists(os.path.join(env.work, "read.cfg")):
+                    os.unlink(os.path.join(env.work, "read.cfg"))
+                return tool(args, dict(extra, **extra_env), standin)
+
+            (rc_v, said_v, _), (rc_s, said_s, err_s) = same_as_virtual(env, name.replace(" ", "_"), shipped, run, traces=fault is None)
+            check((rc_v, said_v) == (rc_s, said_s), "%s: %r through the stand-in, %r on the virtual pager" % (name, (rc_s, said_s), (rc_v, said_v)))
+            check(AT_REST in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
+
+    # flock(1) holds the port as a first programme would; k55tool is the second.
+    result = subprocess.run([env.standin, "--", "flock", "/dev/parport0", env.tool, "read", "second.cfg"], cwd=env.work,
+                            env=env.process_env(None), capture_output=True, text=True, timeout=30)
+    check(result.returncode != 0 and "port in use" in result.stderr, "a second programme on the port: %d %r" % (result.returncode, result.stderr))
+
+    trace = os.path.join(env.root, "term.vcd")
+    run = subprocess.Popen([env.standin, "--", env.tool, "write", written], cwd=env.work,
+                           env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # Mid-write once the trace shows a few hundred line changes.
+    deadline = time.monotonic() + STANDIN_WAIT
+    while not (os.path.exists(trace) and len(vcd_changes(trace)) > 500):
+        check(time.monotonic() < deadline and run.poll() is None, "the write through the stand-in did not get going")
+        time.sleep(POLL)
+    run.send_signal(signal.SIGTERM)
+    err = run.communicate(timeout=30)[1]
+    check(run.returncode == 128 + signal.SIGTERM, "exit status after SIGTERM mid-write: %d" % run.returncode)
+    check(AT_REST in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
+
+
 SCENARIOS = {
     "screens": scenario_screens,
     "session": scenario_session,
@@ -1140,8 +1297,10 @@ SCENARIOS = {
     "status": scenario_status,
     "tool": scenario_tool,
     "batch": scenario_batch,
+    "standin": scenario_standin,
+    "standin_tool": scenario_standin_tool,
 }
-NO_TMUX = {"tool", "batch"}
+NO_TMUX = {"tool", "batch", "standin_tool"}
 
 
 def main():
@@ -1149,6 +1308,8 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--tool", help="k55tool, for the tool scenario")
     parser.add_argument("--golden", required=True)
+    parser.add_argument("--standin", help="ppdev-standin, for the standin scenarios")
+    parser.add_argument("--through-standin", action="store_true", help="run every programme through the stand-in")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     opts = parser.parse_args()
@@ -1165,7 +1326,7 @@ def main():
     if not os.access(program, os.X_OK):
         print("e2e: no programme at %s" % program, file=sys.stderr)
         return 1
-    env = Env(opts.binary, opts.tool, opts.golden)
+    env = Env(opts.binary, opts.tool, opts.golden, opts.standin, opts.through_standin)
     ok = False
     try:
         SCENARIOS[opts.scenario](env)

@@ -1,0 +1,44 @@
+# build/ppdev-standin: the kernel's parallel-port driver stood in for, with
+# the virtual pager behind the port, so that the real-port link runs whole in
+# the tests. Test equipment: built with the tests, on umockdev.
+if(NOT K55_TESTS)
+  return()
+endif()
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(UMOCKDEV IMPORTED_TARGET umockdev-1.0)
+if(NOT UMOCKDEV_FOUND)
+  message(FATAL_ERROR "umockdev is needed for the port stand-in (Debian package libumockdev-dev)")
+endif()
+
+add_library(k55standin STATIC ${CMAKE_SOURCE_DIR}/tests/standin/cable_side.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_model.cpp)
+target_include_directories(k55standin PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(k55standin PUBLIC k55core)
+
+add_executable(ppdev-standin ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_standin.cpp)
+target_link_libraries(ppdev-standin PRIVATE k55standin PkgConfig::UMOCKDEV)
+
+file(GLOB K55_STANDIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standin/*_test.cpp)
+add_executable(test_standin ${K55_STANDIN_TESTS})
+target_link_libraries(test_standin PRIVATE k55standin k55support GTest::gtest_main)
+gtest_discover_tests(test_standin DISCOVERY_TIMEOUT 30)
+
+# The programmes through the stand-in against the same on the virtual pager.
+foreach(scenario standin standin_tool)
+  add_test(NAME e2e.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:ppdev-standin> ${scenario})
+  set_tests_properties(e2e.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+endforeach()
+
+# The end-to-end scenarios once more with every programme through the
+# stand-in; those that check the link's own name or set-up errors are left
+# out, since the stand-in chooses the link.
+foreach(scenario screens session files p5001 lone_esc resize signals faults)
+  add_test(NAME e2e_standin.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:ppdev-standin> --through-standin ${scenario})
+  set_tests_properties(e2e_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+endforeach()

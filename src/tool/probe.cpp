@@ -1,0 +1,126 @@
+// k55tool probe: the cable and the pager checked step by step, from the
+// power-detect line to one read of each chip. Nothing is written.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "link/at24c01.h"
+#include "link/cable.h"
+#include "link/lines.h"
+#include "link/pcf5001.h"
+#include "tool/common.h"
+#include "tool/json.h"
+
+namespace k55 {
+
+namespace {
+
+struct Step {
+  const char* key;
+  const char* what;
+  bool ok;
+  const char* hint;  // when it failed
+};
+
+// The SDA level on pin 10 as it stands, without driving SDA first.
+bool sda_in(Link& link) {
+  return (link.port.read_status() & kStatusSdaIn) != 0;
+}
+
+void eeprom_steps(Link& link, std::vector<Step>& steps) {
+  // Reset high keeps the EEPROM off the bus: SDA is ours alone.
+  set_reset(link);
+  set_scl(link);
+  set_sda(link);
+  steps.push_back({"sda-rest", "SDA high at rest (pins 4 and 10)", sda_in(link),
+                   "pin 10 reads low with SDA released: SDA shorted to ground, or pin 10 not "
+                   "wired"});
+  clr_sda(link);
+  const bool followed = !sda_in(link);
+  set_sda(link);
+  steps.push_back({"sda-drive", "SDA follows when driven low (pin 4 to pin 10)", followed,
+                   "pin 10 stays high while pin 4 drives SDA low: pins 4 and 10 are not joined "
+                   "at the EEPROM's SDA"});
+  ini_pin(link);
+  steps.push_back({"sda-enabled", "SDA free with the EEPROM enabled (reset, pin 2, low)",
+                   sda_in(link),
+                   "the EEPROM holds SDA low after a stop: check SCL (pin 3) and reset (pin 2)"});
+  steps.push_back(
+      {"eeprom-ack", "EEPROM acknowledges its address 0xA0", address_acknowledged(link, 0),
+       "no acknowledge: no EEPROM on the lines; check reset (pin 2), SCL (pin 3) and SDA "
+       "(pins 4 and 10), and that the pager sits in the cradle"});
+  Image image{};
+  rd_page(link, image, 0);
+  release_pin(link);
+  const bool answered =
+      !std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
+  steps.push_back({"eeprom-read", "EEPROM read", answered,
+                   "every byte read as 0xFF: nothing answered on the serial-EEPROM lines"});
+}
+
+void pcf5001_step(Link& link, std::vector<Step>& steps) {
+  Images img{};
+  reset_5001(link);
+  rd_array(link, img, 1);
+  const bool answered =
+      !std::all_of(img.rarray1.begin(), img.rarray1.end(), [](uint8_t c) { return c == 1; });
+  steps.push_back({"pcf5001-read", "PCF5001 read of array 1", answered,
+                   "every cell read as 1: the PCF5001 did not answer; check clock (pin 5), data "
+                   "enable (pin 6), write data (pin 7), MHz enable (pin 8), P09 (pin 9), P16 "
+                   "(pin 16) and read data (pin 11)"});
+}
+
+void print_text(const std::vector<Step>& steps, std::ostream& out) {
+  for (const Step& s : steps) {
+    out << s.what << ": " << (s.ok ? "ok" : std::string("FAILED (") + s.hint + ")") << "\n";
+  }
+}
+
+void print_json(const std::vector<Step>& steps, bool all, std::ostream& out) {
+  JsonWriter json(out);
+  json.begin_object();
+  json.key("steps");
+  json.begin_array();
+  for (const Step& s : steps) {
+    json.begin_object();
+    json.key("step");
+    json.value(s.key);
+    json.key("what");
+    json.value(s.what);
+    json.key("ok");
+    json.value(s.ok);
+    if (!s.ok) {
+      json.key("hint");
+      json.value(s.hint);
+    }
+    json.end_object();
+  }
+  json.end_array();
+  json.key("ok");
+  json.value(all);
+  json.end_object();
+  out << "\n";
+}
+
+}  // namespace
+
+int probe_command(Link& link, bool json, Streams io) {
+  std::vector<Step> steps;
+  const bool powered = power_detect(link) == 1;
+  steps.push_back({"power", "power detect (pin 12)", powered,
+                   "pin 12 reads low: the pager is off or its battery flat, or pin 12 is not "
+                   "wired; nothing more is tried without power"});
+  if (powered) {
+    eeprom_steps(link, steps);
+    pcf5001_step(link, steps);
+  }
+  const bool all = std::all_of(steps.begin(), steps.end(), [](const Step& s) { return s.ok; });
+  if (json) {
+    print_json(steps, all, io.out);
+  } else {
+    print_text(steps, io.out);
+  }
+  return all ? kDone : kRefused;
+}
+
+}  // namespace k55

@@ -1,0 +1,33 @@
+// The pager's end of the cable, by DB-25 pin: what a kernel stand-in puts on
+// the wires and reads back from them. Only pin levels cross here, never
+// register values, so the stand-in's own view of the PC's port decides which
+// register bit reaches which pin.
+#pragma once
+
+#include "pager/virtual_pager.h"
+
+namespace k55::standin {
+
+class CableSide {
+ public:
+  virtual ~CableSide() = default;
+  // A pin the PC drives; a pin no pager line is wired to is ignored.
+  virtual void drive(int pin, bool level) = 0;
+  // The level on a pin the PC reads; an unwired pin floats high.
+  virtual bool level(int pin) = 0;
+};
+
+// The virtual pager wired to the cable's pins.
+class PagerCable : public CableSide {
+ public:
+  explicit PagerCable(pager::VirtualPager& pager);
+  void drive(int pin, bool level) override;
+  bool level(int pin) override;
+
+ private:
+  pager::VirtualPager& pager_;
+  uint8_t data_;
+  uint8_t control_;
+};
+
+}  // namespace k55::standin
