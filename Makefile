@@ -46,9 +46,13 @@ test: all
 test-fast: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# On the virtual pager, then once through the port stand-in, where every
+# register access is an ioctl.
 bench: all
-	cmake --build $(BUILD) -j $(JOBS) --target k55bench
+	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin
 	./$(BUILD)/k55bench
+	rm -f $(BUILD)/bench-pager.bin
+	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ppdev-standin -- ./$(BUILD)/k55bench --port /dev/parport0
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,13 +1,24 @@
 // The link on real time: a whole write with its verification and a whole
 // read against the virtual pager, measured against the time the protocol
-// itself asks for (the sum of its delay counts).
+// itself asks for (the sum of its delay counts), and against the floor: the
+// same delays replayed with no line work, so that what our own line work
+// costs is measured rather than guessed.
+//
+//   k55bench                      on the virtual pager
+//   k55bench --port /dev/parportN through that port (under ppdev-standin, the
+//                                 cost of one ioctl per register access)
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "codec/images.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "link/ppdev_port.h"
 #include "link/real_clock.h"
 #include "pager/virtual_pager.h"
 
@@ -31,6 +42,7 @@ class CountingClock : public Clock {
     const uint64_t took = inner_.now_ns() - t0;
     const uint64_t asked = counts_to_ns(counts);
     counts_ += counts;
+    asked_.push_back(counts);
     ++delays_;
     if (took < asked) {
       ++short_delays_;
@@ -60,7 +72,12 @@ class CountingClock : public Clock {
   uint64_t counts() const { return counts_; }
   uint64_t worst_overshoot_ns() const { return worst_overshoot_ns_; }
   uint64_t short_delays() const { return short_delays_; }
-  void restart() { counts_ = 0; }
+  void restart() {
+    counts_ = 0;
+    asked_.clear();
+  }
+  // Every delay of the run so far, in order.
+  const std::vector<uint32_t>& asked() const { return asked_; }
 
  private:
   Clock& inner_;
@@ -70,38 +87,96 @@ class CountingClock : public Clock {
   uint64_t delays_ = 0;
   uint32_t worst_counts_ = 0;
   uint64_t over_band_[kBands] = {};
+  std::vector<uint32_t> asked_;
+};
+
+// Counts the register accesses: through ppdev each is one ioctl.
+class CountingPort : public Port {
+ public:
+  explicit CountingPort(Port& inner) : inner_(inner) {}
+  uint8_t read_data() override { return ++calls_, inner_.read_data(); }
+  void write_data(uint8_t value) override { ++calls_, inner_.write_data(value); }
+  uint8_t read_status() override { return ++calls_, inner_.read_status(); }
+  uint8_t read_control() override { return ++calls_, inner_.read_control(); }
+  void write_control(uint8_t value) override { ++calls_, inner_.write_control(value); }
+  uint64_t calls() const { return calls_; }
+  void restart() { calls_ = 0; }
+
+ private:
+  Port& inner_;
+  uint64_t calls_ = 0;
 };
 
 struct Run {
   double wall_s;
   double cpu_s;
   double minimum_s;
+  double floor_s;  // the same delays with no line work
+  uint64_t port_calls;
   double ratio() const { return wall_s / minimum_s; }
+  double floor() const { return floor_s / minimum_s; }
+  // What each register access cost beyond the delays around it.
+  double us_per_call() const { return (wall_s - floor_s) * 1e6 / static_cast<double>(port_calls); }
 };
 
+double replay(const std::vector<uint32_t>& asked) {
+  RealClock real;
+  const uint64_t wall0 = clock_ns(CLOCK_MONOTONIC);
+  for (const uint32_t counts : asked) real.delay(counts);
+  return (clock_ns(CLOCK_MONOTONIC) - wall0) / 1e9;
+}
+
 template <typename Sequence>
-Run measure(CountingClock& clock, Sequence sequence) {
+Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
   clock.restart();
+  port.restart();
   const uint64_t wall0 = clock_ns(CLOCK_MONOTONIC);
   const uint64_t cpu0 = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
   sequence();
   const uint64_t wall = clock_ns(CLOCK_MONOTONIC) - wall0;
   const uint64_t cpu = clock_ns(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-  return {wall / 1e9, cpu / 1e9, static_cast<double>(clock.counts()) / kTimerHz};
+  return {wall / 1e9, cpu / 1e9, static_cast<double>(clock.counts()) / kTimerHz,
+          replay(clock.asked()), port.calls()};
 }
 
-void report(const char* name, const Run& run) {
-  std::printf("%-13s wall %.4f s, protocol minimum %.4f s, ratio %.4f, cpu %.3f s (%.2f per s)\n",
-              name, run.wall_s, run.minimum_s, run.ratio(), run.cpu_s, run.cpu_s / run.wall_s);
+// The cost of an access only through a port: on the virtual pager it is
+// below the floor's own noise.
+void report(const char* name, const Run& run, bool through_port) {
+  std::printf(
+      "%-13s wall %.4f s, protocol minimum %.4f s, ratio %.4f (floor %.4f), cpu %.3f s (%.2f per "
+      "s), %llu register accesses",
+      name, run.wall_s, run.minimum_s, run.ratio(), run.floor(), run.cpu_s, run.cpu_s / run.wall_s,
+      static_cast<unsigned long long>(run.port_calls));
+  if (through_port) std::printf(", %.1f us each beyond the floor", run.us_per_call());
+  std::printf("\n");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   RealClock real;
   CountingClock clock(real);
-  pager::VirtualPager pager(clock, pager::as_shipped());
-  Link link{pager, clock};
+  std::unique_ptr<pager::VirtualPager> pager;
+  std::unique_ptr<PpdevPort> device;
+  Port* port = nullptr;
+  if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
+    std::string error;
+    device = PpdevPort::open(argv[2], &error);
+    if (!device) {
+      std::fprintf(stderr, "k55bench: %s\n", error.c_str());
+      return 2;
+    }
+    port = device.get();
+    std::printf("through %s\n", argv[2]);
+  } else if (argc == 1) {
+    pager = std::make_unique<pager::VirtualPager>(clock, pager::as_shipped());
+    port = pager.get();
+  } else {
+    std::fprintf(stderr, "usage: k55bench [--port /dev/parportN]\n");
+    return 2;
+  }
+  CountingPort counted(*port);
+  Link link{counted, clock};
 
   Images img{};
   for (int i = 0; i < 128; ++i) img.databufout[i] = static_cast<uint8_t>(i * 29 + 3);
@@ -109,7 +184,7 @@ int main() {
     for (int i = 0; i < 38; ++i) (*cells)[i] = static_cast<uint8_t>((i * 7 + 1) % 3 == 0);
   }
 
-  const Run write = measure(clock, [&] {
+  const Run write = measure(clock, counted, [&] {
     reset_5001(link);
     ini_pin(link);
     wr_page(link, img.databufout, 0);
@@ -123,7 +198,7 @@ int main() {
       cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
 
   Images back{};
-  const Run read = measure(clock, [&] {
+  const Run read = measure(clock, counted, [&] {
     reset_5001(link);
     ini_pin(link);
     rd_page(link, back.databufin, 0);
@@ -131,16 +206,17 @@ int main() {
     release_pin(link);
   });
 
-  report("write+verify", write);
-  report("read", read);
+  report("write+verify", write, device != nullptr);
+  report("read", read, device != nullptr);
   clock.print_bands();
-  std::printf("verification %s, read back %s, pager timing violations %u\n",
-              verified ? "ok" : "FAILED", back.databufin == img.databufout ? "ok" : "FAILED",
-              pager.timing_violations());
+  std::printf("verification %s, read back %s", verified ? "ok" : "FAILED",
+              back.databufin == img.databufout ? "ok" : "FAILED");
+  if (pager) std::printf(", pager timing violations %u", pager->timing_violations());
+  std::printf("\n");
   std::printf(
-      "write+verify ratio %.3f, read ratio %.3f, worst overshoot %.1f us, short delays %llu, "
-      "cpu %.2f\n",
-      write.ratio(), read.ratio(), clock.worst_overshoot_ns() / 1e3,
+      "write+verify ratio %.3f (floor %.3f), read ratio %.3f (floor %.3f), worst overshoot %.1f "
+      "us, short delays %llu, cpu %.2f\n",
+      write.ratio(), write.floor(), read.ratio(), read.floor(), clock.worst_overshoot_ns() / 1e3,
       static_cast<unsigned long long>(clock.short_delays()), write.cpu_s / write.wall_s);
   return verified ? 0 : 1;
 }

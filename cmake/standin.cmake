@@ -31,3 +31,14 @@ foreach(scenario standin standin_tool)
                    --standin $<TARGET_FILE:ppdev-standin> ${scenario})
   set_tests_properties(e2e.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
+
+# The end-to-end scenarios once more with every programme through the
+# stand-in; those that check the link's own name or set-up errors are left
+# out, since the stand-in chooses the link.
+foreach(scenario screens session files p5001 lone_esc resize signals faults)
+  add_test(NAME e2e_standin.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:ppdev-standin> --through-standin ${scenario})
+  set_tests_properties(e2e_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+endforeach()

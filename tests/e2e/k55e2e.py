@@ -893,10 +893,11 @@ def vcd_changes(path):
         return [line for line in f.read().split("\n") if line and not line.startswith("#")]
 
 
-def same_as_virtual(env, name, memory, run, traces=True):
+def same_as_virtual(env, name, memory, run, traces=True, release=()):
     """Runs run(extra_env, standin) on the virtual pager and through the port
     stand-in, each from memory; both must leave the same memory and (unless
-    traces is false) the same trace. Returns what each run gave."""
+    traces is false) the same trace, but for the changes in release that the
+    real port's release adds at the very end. Returns what each run gave."""
     got = {}
     for standin in (False, True):
         tag = "%s-%s" % (name, "standin" if standin else "virtual")
@@ -909,6 +910,8 @@ def same_as_virtual(env, name, memory, run, traces=True):
             got[standin] = (got[standin], f.read(), vcd_changes(trace))
     (_, mem_v, trace_v), (_, mem_s, trace_s) = got[False], got[True]
     check(mem_v == mem_s, "%s: the memory through the stand-in differs from the virtual pager's" % name)
+    if trace_s[: len(trace_v)] == trace_v and trace_s[len(trace_v) :] == list(release):
+        trace_s = trace_v
     if traces and trace_v != trace_s:
         at = next(i for i, (a, b) in enumerate(zip(trace_v + [None], trace_s + [None])) if a != b)
         raise Failure("%s: traces differ from change %d: %r against %r" % (name, at, trace_v[at : at + 3], trace_s[at : at + 3]))
@@ -932,31 +935,33 @@ def scenario_standin(env):
     check(env.standin is not None, "the standin scenario needs --standin")
     env.wait = STANDIN_WAIT
     _, changed = memories(env)
-    for name, args, start, key, row, col, text in [
-        ("F1", [], "page1.txt", "F1", BAR_ROW, 2, " Verifying...ok!"),
-        ("F2", [], "page1.txt", "F2", BAR_ROW, 2, None),
-        ("5001-F1", ["5001"], "p5001.txt", "F1", 15, 16, "Verifying...ok!"),
-        ("5001-F2", ["5001"], "p5001.txt", "F2", 15, 16, "Read from PCF5001...ok!"),
+    # The PCF5001 programmer never moves reset, SCL and SDA; the port's release
+    # drives them high at the end.
+    pins_2_to_4_high = ["1a", "1b", "1c"]
+    for name, args, start, key, row, col, text, release in [
+        ("F1", [], "page1.txt", "F1", BAR_ROW, 2, " Verifying...ok!", []),
+        ("F2", [], "page1.txt", "F2", 16, None, "INACTIVE", []),  # folder 4 as the changed memory holds it
+        ("5001-F1", ["5001"], "p5001.txt", "F1", 15, 16, "Verifying...ok!", pins_2_to_4_high),
+        ("5001-F2", ["5001"], "p5001.txt", "F2", 15, 16, "Read from PCF5001...ok!", pins_2_to_4_high),
     ]:
 
         def run(extra_env, standin):
             t = env.start(args, extra_env=extra_env, standin=standin)
             t.wait_screen(env.golden(start), "%s: the start screen" % name)
             t.keys(key)
-            if text:
-                t.wait_text(row, text, col=col)
-            else:
-                t.wait(lambda: "ok!" in t.row(row), "%s: the read's ok!" % name)
+            t.wait_text(row, text, col=col)
             shown = t.lines()[:ROWS]
-            t.keys("Space")  # swallowed: brings back the legend only
-            t.wait(lambda: "ok!" not in t.row(row), "%s: the legend back" % name)
+            bar = BAR_ROW if not args else 15
+            if "ok!" in text:
+                t.keys("Space")  # swallowed: brings back the legend only
+                t.wait(lambda: "ok!" not in t.row(bar), "%s: the legend back" % name)
             t.keys("Escape")
-            t.wait(lambda: "Exit? (Y/N)" in t.row(row), "%s: the exit question" % name)
+            t.wait(lambda: "Exit? (Y/N)" in t.row(bar), "%s: the exit question" % name)
             t.keys("y")
             check(t.wait_exit() == 0, "%s: exit status" % name)
             return shown, t.stderr()
 
-        (screen_v, _), (screen_s, err_s) = same_as_virtual(env, name, changed, run)
+        (screen_v, _), (screen_s, err_s) = same_as_virtual(env, name, changed, run, release=release)
         check(screen_v == screen_s, "%s: the screen through the stand-in differs:\n%s" % (name, screen_diff(screen_v, screen_s)))
         check(AT_REST in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
 

@@ -123,7 +123,7 @@ int PpdevModel::registers(unsigned long request, uint8_t* arg, size_t len) {
       return 0;
     }
     case PPDATADIR:
-      return 0;
+      return 0;  // taken, not modelled: the cable only ever reads the status lines
   }
   return -EINVAL;
 }

@@ -108,12 +108,24 @@ void on_child_exit(GPid, gint status, gpointer data) {
   }
 }
 
-// SIGTERM and SIGHUP go on to PROGRAM, so that it ends the way it would
-// without the stand-in, and the stand-in still reports what it left.
-gboolean on_signal(gpointer data) {
-  Standin& s = *static_cast<Standin*>(data);
-  kill(s.child, SIGTERM);
+// SIGTERM, SIGHUP and SIGINT go on to PROGRAM, so that it ends the way it
+// would without the stand-in, and the stand-in still reports what it left.
+gboolean forward(Standin& s, int sig) {
+  if (s.status) {
+    g_main_loop_quit(s.loop);  // PROGRAM is gone: stop waiting for its descriptors
+  } else {
+    kill(s.child, sig);
+  }
   return G_SOURCE_CONTINUE;
+}
+gboolean on_sigterm(gpointer data) {
+  return forward(*static_cast<Standin*>(data), SIGTERM);
+}
+gboolean on_sighup(gpointer data) {
+  return forward(*static_cast<Standin*>(data), SIGHUP);
+}
+gboolean on_sigint(gpointer data) {
+  return forward(*static_cast<Standin*>(data), SIGINT);
 }
 
 bool open_pager(Standin& s, std::string* error) {
@@ -166,7 +178,7 @@ void set_child_environment(const std::string& device) {
 }
 
 // What the port was left as: released, and each line the PC drives at rest.
-void report(const Standin& s) {
+void report_port(const Standin& s) {
   if (s.port->claimed()) {
     std::fprintf(stderr, "ppdev-standin: %s was left claimed\n", s.device.c_str());
     return;
@@ -183,6 +195,11 @@ void report(const Standin& s) {
     std::fprintf(stderr, "ppdev-standin: %s released, lines not at rest: %s\n", s.device.c_str(),
                  off.c_str());
   }
+}
+
+// ... and what the pager saw.
+void report(const Standin& s) {
+  report_port(s);
   if (const uint32_t n = s.pager->pager().timing_violations(); n > 0) {
     std::fprintf(stderr, "ppdev-standin: %u timing violations on the cable\n", n);
   }
@@ -241,8 +258,9 @@ int main(int argc, char** argv) {
   }
   s.loop = g_main_loop_new(nullptr, FALSE);
   g_child_watch_add(s.child, on_child_exit, &s);
-  g_unix_signal_add(SIGTERM, on_signal, &s);
-  g_unix_signal_add(SIGHUP, on_signal, &s);
+  g_unix_signal_add(SIGTERM, on_sigterm, &s);
+  g_unix_signal_add(SIGHUP, on_sighup, &s);
+  g_unix_signal_add(SIGINT, on_sigint, &s);
   g_main_loop_run(s.loop);
   report(s);
   g_main_loop_unref(s.loop);

@@ -37,6 +37,8 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
       {"read", out, out},
       {"write"},
       {"write", in, "--json"},
+      {"probe", in},
+      {"probe", "--force"},
   };
   for (const auto& args : bad) {
     const Output o = run(args, {{"K55EEDI_PAGER", path("pager.bin")}});
