@@ -46,13 +46,15 @@ test: all
 test-fast: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# On the virtual pager, then once through the port stand-in, where every
-# register access is an ioctl.
+# On the virtual pager, then once through each stand-in, where every
+# register access (parallel port) or line change (GPIO) is an ioctl.
 bench: all
-	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin
+	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin gpio-standin
 	./$(BUILD)/k55bench
 	rm -f $(BUILD)/bench-pager.bin
 	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ppdev-standin -- ./$(BUILD)/k55bench --port /dev/parport0
+	rm -f $(BUILD)/bench-pager.bin
+	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/gpio-standin -- ./$(BUILD)/k55bench --port /dev/gpiochip0
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

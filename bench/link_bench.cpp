@@ -7,6 +7,9 @@
 //   k55bench                      on the virtual pager
 //   k55bench --port /dev/parportN through that port (under ppdev-standin, the
 //                                 cost of one ioctl per register access)
+//   k55bench --port /dev/gpiochipN through that chip's header, default wiring
+//                                 (under gpio-standin, one ioctl per line change
+//                                 or status read)
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +19,7 @@
 
 #include "codec/images.h"
 #include "link/at24c01.h"
+#include "link/gpio_port.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/ppdev_port.h"
@@ -157,11 +161,15 @@ int main(int argc, char** argv) {
   RealClock real;
   CountingClock clock(real);
   std::unique_ptr<pager::VirtualPager> pager;
-  std::unique_ptr<PpdevPort> device;
+  std::unique_ptr<Port> device;
   Port* port = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
     std::string error;
-    device = PpdevPort::open(argv[2], &error);
+    if (std::strstr(argv[2], "gpiochip") != nullptr) {
+      device = GpioPort::open(argv[2], *gpio_wiring_from(nullptr, &error), &error);
+    } else {
+      device = PpdevPort::open(argv[2], &error);
+    }
     if (!device) {
       std::fprintf(stderr, "k55bench: %s\n", error.c_str());
       return 2;
@@ -172,7 +180,7 @@ int main(int argc, char** argv) {
     pager = std::make_unique<pager::VirtualPager>(clock, pager::as_shipped());
     port = pager.get();
   } else {
-    std::fprintf(stderr, "usage: k55bench [--port /dev/parportN]\n");
+    std::fprintf(stderr, "usage: k55bench [--port /dev/parportN | --port /dev/gpiochipN]\n");
     return 2;
   }
   CountingPort counted(*port);
