@@ -9,7 +9,7 @@ if(K55_TESTS)
     message(FATAL_ERROR "python3 is needed to run the end-to-end tests (Debian package python3)")
   endif()
   set(K55_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
-  foreach(scenario screens session files p5001 lone_esc resize signals faults setup_errors status
+  foreach(scenario screens session files p5001 lone_esc way_out resize signals faults setup_errors status
                    tool)
     add_test(NAME e2e.${scenario}
              COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>

@@ -7,14 +7,14 @@ if(NOT K55_TESTS OR K55_SANITIZE)
   return()
 endif()
 
-find_program(K55_CLANGXX NAMES clang++ clang++-14)
+find_program(K55_CLANGXX NAMES clang++)
 if(NOT K55_CLANGXX)
-  message(STATUS "clang++ not found: the codec fuzzer is not built")
+  message(STATUS "clang++ not found (Debian package clang): the codec fuzzer is not built or run")
   return()
 endif()
 
 set(K55_FUZZ_FLAGS -std=c++20 -g -O1 -Wall -Wextra -fno-omit-frame-pointer
-    -fno-sanitize-recover=all)
+    -fno-sanitize-recover=all -DK55_VERSION="${PROJECT_VERSION}")
 
 if(NOT DEFINED K55_FUZZ_WORKS)
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/k55_fuzz_probe)
@@ -30,7 +30,7 @@ if(NOT DEFINED K55_FUZZ_WORKS)
   endif()
 endif()
 if(NOT K55_FUZZ_WORKS)
-  message(STATUS "clang++ cannot link libFuzzer (libclang-rt-14-dev): the codec fuzzer is not built")
+  message(STATUS "clang++ cannot link libFuzzer (Debian package libclang-rt-dev): the codec fuzzer is not built or run")
   return()
 endif()
 

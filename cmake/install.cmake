@@ -1,3 +1,16 @@
-# The manual pages go with the programmes.
+# The manual pages and the guide go with the programmes.
 install(FILES ${CMAKE_SOURCE_DIR}/doc/k55eedi.1 ${CMAKE_SOURCE_DIR}/doc/k55tool.1
         DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/k55eedi)
+
+# make install and make uninstall into a staging folder, and make deb; the
+# plain build only.
+if(K55_TESTS)
+  add_test(NAME install.staged COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/install.sh
+                                        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  add_test(NAME install.deb COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/deb.sh
+                                     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  # Both build the programmes in this tree through make, so one at a time.
+  set_tests_properties(install.staged install.deb PROPERTIES LABELS nosan TIMEOUT 120
+                                                             RESOURCE_LOCK build-tree)
+endif()

@@ -139,7 +139,9 @@ void encode_cells(Record& rec, Images& img) {
   w3[9] = (rec.recestime >> 1) & 1;
   w3[10] = rec.recestime & 1;
   w3[23] = 0;
-  for (int n = 25; n <= 35; ++n) w3[n] = img.rarray3[n];
+  // Only the low bit, as the decoder reads these cells: the link sends 1 only
+  // for the value 1, and the verification compares cells exactly.
+  for (int n = 25; n <= 35; ++n) w3[n] = img.rarray3[n] & 1;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "editor/commands.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "codec/decode.h"
@@ -213,9 +214,14 @@ void comloadname(System& sys) {
   if (!filename_key(sys)) return;
   progress(sys, kMsgLoading);
   color(sys.con, 2);
+  errno = 0;
   if (loadconfig(sys.ed.filename, sys.img) == 1) {
+    if (sys.observer) sys.observer->file_loaded(sys.ed.filename, "");
     comchkcs(sys);
   } else {
+    const int cause = errno;
+    if (sys.observer)
+      sys.observer->file_loaded(sys.ed.filename, std::strerror(cause ? cause : EIO));
     result(sys, "load file error!");
     sys.ed.commode = 4;
   }
@@ -330,7 +336,10 @@ void comsave(System& sys) {
   conv_databufout(sys.rec, img);
   deflt5001warray3(img);
   color(sys.con, 2);
-  result(sys, saveconfig(sys.ed.filename, img) == 1 ? "ok!" : "write file error!");
+  std::string problem;
+  const bool saved = saveconfig(sys.ed.filename, img, &problem) == 1;
+  if (sys.observer) sys.observer->file_saved(sys.ed.filename, saved ? "" : problem);
+  result(sys, saved ? "ok!" : "write file error!");
   sys.ed.commode = 4;
   color(sys.con, 1);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,64 +91,89 @@ void FileSave::discard() {
 // the mode a new file would get.
 uint8_t FileSave::start() {
   discard();
-  if (target_.empty()) return 0;
+  if (target_.empty()) return fail(std::strerror(ENOENT));
   target_ = followed(target_);
   mode_t perms = 0666 & ~current_umask();
   struct stat st;
   if (stat(target_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || !writable(target_)) return 0;
+    if (S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (!writable(target_)) return fail_errno();
     perms = st.st_mode & 07777;
   }
   size_t slash = target_.rfind('/');
   size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (base == target_.size()) return 0;
+  if (base == target_.size()) return fail(std::strerror(EISDIR));
   std::string temp = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
   int fd = mkstemp(temp.data());
-  if (fd < 0) return 0;
+  if (fd < 0) return fail_errno();
   temp_ = temp;
   bool good = fchmod(fd, perms) == 0;
   good = close(fd) == 0 && good;
-  if (!good) discard();
+  if (!good) {
+    fail_errno();
+    discard();
+  }
   return good ? 1 : 0;
+}
+
+uint8_t FileSave::fail(const char* why) {
+  reason_ = why;
+  return 0;
+}
+
+uint8_t FileSave::fail_errno() {
+  return fail(std::strerror(errno));
 }
 
 uint8_t FileSave::savefile(const uint8_t* startadr, const char* mode, uint8_t howmany) {
   if (std::strcmp(mode, "wb") == 0) {
     if (start() == 0) return 0;
   } else if (std::strcmp(mode, "ab") != 0 || temp_.empty()) {
-    return 0;
+    return fail(std::strerror(EINVAL));
   }
   if (k55::savefile(temp_.c_str(), startadr, mode, howmany) == 1) return 1;
+  fail_errno();
   discard();
   return 0;
 }
 
 uint8_t FileSave::commit() {
-  if (temp_.empty()) return 0;
+  if (temp_.empty()) return fail(std::strerror(EINVAL));
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    fail_errno();
     discard();
     return 0;
   }
   temp_.clear();
-  return sync_directory(directory_of(target_)) ? 1 : 0;
+  return sync_directory(directory_of(target_)) ? 1 : fail_errno();
 }
 
-uint8_t saveconfig(const char* fnamestartadr, const Images& img) {
+uint8_t saveconfig(const char* fnamestartadr, const Images& img, std::string* reason) {
   FileSave save(fnamestartadr);
   bool good = save.savefile(img.databufout.data(), "wb", sizeof img.databufout) == 1 &&
               save.savefile(img.warray1.data(), "ab", sizeof img.warray1) == 1 &&
               save.savefile(img.warray2.data(), "ab", sizeof img.warray2) == 1 &&
               save.savefile(img.warray3.data(), "ab", sizeof img.warray3) == 1 &&
               save.commit() == 1;
+  if (!good && reason != nullptr) *reason = save.reason();
   return good ? 1 : 0;
 }
 
-uint8_t loadconfig(const char* fnamestartadr, Images& img) {
-  bool good = loadfile(fnamestartadr, img.databufin.data(), 0, sizeof img.databufin) == 1 &&
-              loadfile(fnamestartadr, img.rarray1.data(), 128, sizeof img.rarray1) == 1 &&
-              loadfile(fnamestartadr, img.rarray2.data(), 166, sizeof img.rarray2) == 1 &&
-              loadfile(fnamestartadr, img.rarray3.data(), 204, sizeof img.rarray3) == 1;
-  return good ? 1 : 0;
+uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load) {
+  // Into a copy first: a file that fails part way must not leave half of
+  // itself beside the rest of the previous read side.
+  Images in = img;
+  bool good = load(fnamestartadr, in.databufin.data(), 0, sizeof in.databufin) == 1 &&
+              load(fnamestartadr, in.rarray1.data(), 128, sizeof in.rarray1) == 1 &&
+              load(fnamestartadr, in.rarray2.data(), 166, sizeof in.rarray2) == 1 &&
+              load(fnamestartadr, in.rarray3.data(), 204, sizeof in.rarray3) == 1;
+  if (!good) return 0;
+  img.databufin = in.databufin;
+  img.rarray1 = in.rarray1;
+  img.rarray2 = in.rarray2;
+  img.rarray3 = in.rarray3;
+  return 1;
 }
 
 }  // namespace k55

@@ -32,20 +32,29 @@ class FileSave {
   uint8_t savefile(const uint8_t* startadr, const char* mode, uint8_t howmany);
   // 1 when the new file has taken the target's place.
   uint8_t commit();
+  // Why the step that returned 0 failed, as strerror words it.
+  const std::string& reason() const { return reason_; }
 
  private:
   uint8_t start();
   void discard();
+  uint8_t fail(const char* why);
+  uint8_t fail_errno();
 
   std::string target_;
   std::string temp_;  // empty while no new file exists
+  std::string reason_;
 };
 
 // The four steps of a save: databufout, then warray1 to warray3. 1 when all
-// four were written and the file replaced.
-uint8_t saveconfig(const char* fnamestartadr, const Images& img);
+// four were written and the file replaced; else why not in *reason, when given.
+uint8_t saveconfig(const char* fnamestartadr, const Images& img, std::string* reason = nullptr);
+// How a load reads each of its steps: loadfile, or a stand-in under test.
+using LoadStep = uint8_t (*)(const char* fnamestartadr, uint8_t* startadr, int32_t offset,
+                             uint8_t howmany);
 // The four steps of a load: databufin, then rarray1 to rarray3, each step
-// only after the one before succeeded. 1 when all four succeeded.
-uint8_t loadconfig(const char* fnamestartadr, Images& img);
+// only after the one before succeeded. 1 when all four succeeded; otherwise
+// the read side is left as it was, none of the steps kept.
+uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load = loadfile);
 
 }  // namespace k55

@@ -82,6 +82,7 @@ void read_from_pager(System& sys) {
   sys.con.present();
   reset_5001(sys.link);
   read_arrays(sys);
+  if (sys.observer) sys.observer->arrays_read(sys.img);
   result(sys, "ok!");
   dispconfig5001(sys);
 }
@@ -98,11 +99,15 @@ void write_to_pager(System& sys) {
   for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) wr_array(sys.link, img, arrayno);
   dispcommsg5001(sys, 5);
   sys.con.present();
-  // The read-back lands in the edited cells; the screen keeps the cells as typed.
   read_arrays(sys);
   bool same = cmp38(img.rarray1, img.warray1) == 1 && cmp38(img.rarray2, img.warray2) == 1 &&
               cmp38(img.rarray3, img.warray3) == 1;
   if (sys.observer) sys.observer->write_verified(img);
+  // The edits stay what the editor holds, as the screen shows them, so that a
+  // write that did not take is sent again by the next F1; F2 shows the chip.
+  mov38(img.rarray1, img.warray1);
+  mov38(img.rarray2, img.warray2);
+  mov38(img.rarray3, img.warray3);
   // The cursor stays behind the result until the next key brings the legend back.
   result(sys, same ? "ok!" : "fail!");
 }

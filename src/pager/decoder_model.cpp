@@ -7,7 +7,11 @@ namespace k55::pager {
 std::optional<DecoderEvent> DecoderBridge::clock_changed(bool level, uint64_t t_ns) {
   if (level == clock_) return std::nullopt;
   const DecoderEvent event{level ? DecoderSignal::clock_rise : DecoderSignal::clock_fall,
-                           write_data_, t_ns, t_ns - clock_since_, t_ns - write_data_since_};
+                           write_data_,
+                           t_ns,
+                           t_ns - clock_since_,
+                           t_ns - write_data_since_,
+                           data_enable_};
   clock_ = level;
   clock_since_ = t_ns;
   return event;
@@ -20,7 +24,7 @@ std::optional<DecoderEvent> DecoderBridge::write_data_changed(bool level, uint64
   write_data_since_ = t_ns;
   // The one change of write data that the clock being high makes a signal.
   if (level || !clock_) return std::nullopt;
-  return DecoderEvent{DecoderSignal::frame_start, level, t_ns, held, 0};
+  return DecoderEvent{DecoderSignal::frame_start, level, t_ns, held, 0, data_enable_};
 }
 
 std::optional<DecoderEvent> DecoderBridge::mhz_changed(bool level, uint64_t t_ns) {
@@ -29,7 +33,8 @@ std::optional<DecoderEvent> DecoderBridge::mhz_changed(bool level, uint64_t t_ns
   mhz_ = level;
   mhz_since_ = t_ns;
   if (level) return std::nullopt;
-  return DecoderEvent{DecoderSignal::mhz_fall, write_data_, t_ns, held, 0};
+  return DecoderEvent{DecoderSignal::mhz_fall,  write_data_, t_ns, held,
+                      t_ns - write_data_since_, data_enable_};
 }
 
 std::optional<DecoderEvent> DecoderBridge::p16_changed(bool level, uint64_t t_ns) {
@@ -37,8 +42,12 @@ std::optional<DecoderEvent> DecoderBridge::p16_changed(bool level, uint64_t t_ns
   const uint64_t held = t_ns - p16_since_;
   p16_ = level;
   p16_since_ = t_ns;
-  return DecoderEvent{level ? DecoderSignal::reset_begin : DecoderSignal::reset_end, write_data_,
-                      t_ns, held, 0};
+  return DecoderEvent{level ? DecoderSignal::reset_begin : DecoderSignal::reset_end,
+                      write_data_,
+                      t_ns,
+                      held,
+                      0,
+                      data_enable_};
 }
 
 // -- decoder ---------------------------------------------------------------
@@ -75,6 +84,9 @@ void Pcf5001::on(const DecoderEvent& event) {
       return;
     case DecoderSignal::mhz_fall:
       check(event.held_ns >= params_.mhz_min_ns, Violation::short_mhz, event.t_ns);
+      // The chip programs from its data pin, which must stay low through the pulse.
+      check(!event.write_data && event.setup_ns >= event.held_ns, Violation::mhz_write_data,
+            event.t_ns);
       if (phase_ != Phase::in_reset) mhz_pulse(event);
       return;
     default:
@@ -140,6 +152,9 @@ void Pcf5001::fall(const DecoderEvent& event) {
   const bool turnaround = read_ && pulse_ == kHeaderPulses + 1;
   check(event.held_ns >= (turnaround ? params_.short_min_ns : params_.clock_min_ns),
         Violation::clock_high, event.t_ns);
+  // The chip drives the data line from this fall on: the port's write data
+  // must be off it by then.
+  if (turnaround) check(!event.data_enable, Violation::turnaround, event.t_ns);
   if (read_ && pulse_ >= kHeaderPulses + 1 && pulse_ < last_cell_pulse())
     presenting_ = pulse_ - (kHeaderPulses + 1);
   else

@@ -41,7 +41,8 @@ struct DecoderEvent {
   bool write_data;  // level at the signal
   uint64_t t_ns;
   uint64_t held_ns;   // how long the line that changed held its previous level
-  uint64_t setup_ns;  // clock_rise only: since write data last changed
+  uint64_t setup_ns;  // clock_rise and mhz_fall only: since write data last changed
+  bool data_enable;   // level at the signal
 };
 
 class DecoderBridge {
@@ -52,9 +53,12 @@ class DecoderBridge {
   std::optional<DecoderEvent> write_data_changed(bool level, uint64_t t_ns);
   std::optional<DecoderEvent> mhz_changed(bool level, uint64_t t_ns);
   std::optional<DecoderEvent> p16_changed(bool level, uint64_t t_ns);
+  // Data enable makes no signal of its own; the signals carry its level.
+  void data_enable_changed(bool level) { data_enable_ = level; }
 
  private:
   bool clock_, write_data_, mhz_, p16_;
+  bool data_enable_ = false;
   uint64_t clock_since_ = 0, write_data_since_ = 0, mhz_since_ = 0, p16_since_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "link/clock.h"
 #include "pager/pager_log.h"
 
 namespace k55::pager {
@@ -17,10 +18,13 @@ struct EepromParams {
   uint16_t size;            // bytes; the word address wraps here
   uint8_t page;             // bytes of one page write; it rolls over inside its page
   uint8_t device_code;      // upper seven bits of the device address byte
-  uint64_t write_cycle_ns;  // internal write after a stop; well inside the master's 10 ms
+  uint64_t write_cycle_ns;  // internal write after a stop
 };
 
-inline constexpr EepromParams kAt24c01{128, 8, 0x50, 5'000'000};
+// The slowest write cycle that the master's 11931-count wait still serves, so
+// that a master that passes here keeps that margin on a faster chip. One
+// count of slack: a virtual clock rounds both ends of a delay up.
+inline constexpr EepromParams kAt24c01{128, 8, 0x50, counts_to_ns(11931) - 1};
 
 // -- bridge: line levels to bus conditions -------------------------------
 

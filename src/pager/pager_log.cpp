@@ -68,6 +68,10 @@ std::string to_string(Violation violation) {
       return "setup";
     case Violation::short_p16:
       return "short-p16";
+    case Violation::mhz_write_data:
+      return "mhz-write-data";
+    case Violation::turnaround:
+      return "turnaround";
   }
   return "?";
 }

@@ -44,6 +44,8 @@ enum class Violation : uint8_t {
   clock_low,         // PCF5001 clock low too short
   setup,             // write data changed less than 41 us before a clock rise
   short_p16,         // P16 reset pulse shorter than 41 us
+  mhz_write_data,    // write data not held low through an MHz-enable pulse
+  turnaround,        // data enable still high as the read turnaround's clock fell
 };
 
 struct LogEntry {

@@ -114,6 +114,8 @@ void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
     if (def.reg == Reg::data && def.line != Line::sda && (changed & def.mask) != 0)
       tell(def.line, (value & def.mask) != 0, t_ns);
   two_wire(changed, t_ns);
+  if (changed & mask(Line::data_enable))
+    decoder_lines.data_enable_changed(driven(Line::data_enable));
   if (changed & mask(Line::write_data))
     decode(decoder_lines.write_data_changed(driven(Line::write_data), t_ns), t_ns);
   if (changed & mask(Line::clock))

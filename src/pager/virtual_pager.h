@@ -58,8 +58,9 @@ class VirtualPager : public Port {
   void set_observer(LineObserver* observer);
   // Tells the observer every line's present level, stamped t_ns.
   void report_all(uint64_t t_ns);
-  // Protocol timing faults seen so far (changes too close together, a
-  // transaction inside the write cycle, a short MHz-enable pulse).
+  // Protocol faults seen so far (changes too close together, a transaction
+  // inside the write cycle, a short MHz-enable pulse, a line at the wrong
+  // level where the chip needs it).
   uint32_t timing_violations() const;
   // What the chips made of the lines, newest last.
   const PagerLog& log() const;

@@ -1,5 +1,8 @@
 #include "shell/key_decoder.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "shell/keymap.h"
 #include "shell/keys.h"
 
@@ -95,7 +98,7 @@ void KeyDecoder::finish_sequence() {
 }
 
 void KeyDecoder::tick(Millis now) {
-  if (seq_.empty() || now - last_ < kEscTimeout) return;
+  if (seq_.empty() || now - last_ < esc_timeout_) return;
   if (seq_.size() == 1) {
     push(key::Esc);
   } else if (seq_.size() == 2) {
@@ -106,7 +109,7 @@ void KeyDecoder::tick(Millis now) {
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
   if (seq_.empty()) return std::nullopt;
-  return last_ + kEscTimeout;
+  return last_ + esc_timeout_;
 }
 
 std::optional<uint16_t> KeyDecoder::next_key() {
@@ -123,6 +126,15 @@ void KeyDecoder::discard() {
 
 void KeyDecoder::push(uint16_t word) {
   if (word != 0) keys_.push_back(word);
+}
+
+KeyDecoder::Millis esc_timeout_from(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return KeyDecoder::kEscTimeout;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(escdelay, &end, 10);
+  if (*end != '\0' || errno != 0 || ms < 0 || ms > 60000) return KeyDecoder::kEscTimeout;
+  return KeyDecoder::Millis{ms};
 }
 
 }  // namespace k55

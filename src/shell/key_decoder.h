@@ -18,14 +18,16 @@ class KeyDecoder {
  public:
   // Time since any fixed start.
   using Millis = std::chrono::milliseconds;
-  // Silence after Esc that makes it a key of its own. Terminals send a
-  // sequence in one write, so its bytes arrive well within this.
-  static constexpr Millis kEscTimeout{40};
+  // Silence after Esc that makes it a key of its own, unless ESCDELAY sets
+  // another. Long enough for the bytes of a function key over a slow remote link.
+  static constexpr Millis kEscTimeout{100};
+
+  explicit KeyDecoder(Millis esc_timeout = kEscTimeout) : esc_timeout_(esc_timeout) {}
 
   // One byte as it arrived at `now`. A pending sequence that has waited out
   // the timeout by then is resolved first.
   void feed(uint8_t byte, Millis now);
-  // Resolves a pending sequence once kEscTimeout has passed since its last byte:
+  // Resolves a pending sequence once the Esc timeout has passed since its last byte:
   // ESC alone is Esc, ESC with one more byte is Alt with that key, a longer
   // unfinished sequence is dropped.
   void tick(Millis now);
@@ -44,9 +46,14 @@ class KeyDecoder {
   void finish_sequence();
   void push(uint16_t word);
 
+  Millis esc_timeout_;
   std::string seq_;  // the escape sequence being received, ESC first
   Millis last_{};    // arrival of its last byte
   std::deque<uint16_t> keys_;
 };
+
+// The Esc timeout as ncurses takes it from ESCDELAY: whole milliseconds;
+// unset, empty or not a number gives kEscTimeout.
+KeyDecoder::Millis esc_timeout_from(const char* escdelay);
 
 }  // namespace k55

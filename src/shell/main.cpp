@@ -1,9 +1,9 @@
 // The entry point: the link first, then the screen, then the chosen mode.
 //
-// Exit status: 0 after the mode's loop ends; 1 when the programme cannot start
-// or a port fails under it; 128 + the signal's number when SIGTERM, SIGHUP,
-// SIGINT or SIGQUIT ends it. However it ends, the pager lines are left at rest
-// and the terminal is given back.
+// Exit status: 0 after the mode's loop ends or a quit from the size notice; 1 when the programme
+// cannot start or a port fails under it; 128 + the signal's number when SIGTERM, SIGHUP, SIGINT or
+// SIGQUIT ends it. However it ends, the pager lines are left at rest and the terminal is given
+// back.
 #include <unistd.h>
 
 #include <csignal>
@@ -15,10 +15,12 @@
 
 #include "files/backup.h"
 #include "link/link_setup.h"
+#include "link/pcf5001.h"
 #include "shell/k55eedi.h"
 #include "shell/status_line.h"
 #include "shell/system.h"
 #include "shell/terminal_console.h"
+#include "shell/usage.h"
 
 namespace {
 
@@ -68,9 +70,29 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// --help and --version touch neither the terminal nor the port.
+int inform(k55::InfoRequest request) {
+  std::string text = k55::version_text("k55eedi");
+  if (request == k55::InfoRequest::Help) {
+    const char* pager = std::getenv("K55EEDI_PAGER");
+    text = k55::help_text(
+        pager != nullptr && *pager != '\0' ? pager : k55::default_pager_file([](const char* name) {
+          return std::getenv(name);
+        }));
+  }
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::perror("k55eedi: cannot write to standard output");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (k55::InfoRequest request = k55::info_request(argc, argv); request != k55::InfoRequest::None) {
+    return inform(request);
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return fail("standard input and output must be a terminal.");
   }
@@ -93,7 +115,12 @@ int main(int argc, char** argv) {
   sys.observer = &status;
   sys.link.meter = &status;
   try {
-    k55::run_mode(sys, argc, argv);
+    try {
+      k55::run_mode(sys, argc, argv);
+    } catch (const k55::TerminalConsole::QuitRequest&) {
+      // Quit from the size notice: the lines as the end of a mode leaves them.
+      k55::reset_5001(sys.link);
+    }
   } catch (const std::exception& e) {  // a failing port (PortError) above all
     console.reset();
     return fail(e.what());

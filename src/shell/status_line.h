@@ -21,8 +21,11 @@ class StatusLine : public CommandObserver, public TransferMeter {
   void transfer_begin(int bytes, int cells) override;
   void write_verified(const Images& img) override;
   void pager_read(const Images& img) override;
+  void arrays_read(const Images& img) override;
   void eeprom_byte() override;
   void array_cell() override;
+  void file_loaded(const std::string& name, const std::string& problem) override;
+  void file_saved(const std::string& name, const std::string& problem) override;
 
   const std::string& text() const { return text_; }
 
@@ -39,5 +42,10 @@ class StatusLine : public CommandObserver, public TransferMeter {
   int bytes_done_ = 0;
   int cells_done_ = 0;
 };
+
+// The text as it fits in `width` columns: a path loses its leading folders
+// first, then the middle of the text gives way to "...", so that the start
+// (what happened) and the end (the faults, the first difference) stay.
+std::string fit_status(const std::string& text, size_t width);
 
 }  // namespace k55

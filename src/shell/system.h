@@ -3,6 +3,8 @@
 // it; a test builds a fresh one.
 #pragma once
 
+#include <string>
+
 #include "codec/images.h"
 #include "link/link.h"
 #include "shell/console.h"
@@ -22,6 +24,18 @@ class CommandObserver {
   virtual void write_verified(const Images& img) = 0;
   // An image and the three arrays have just been read from the pager.
   virtual void pager_read(const Images& img) = 0;
+  // The three arrays alone have just been read from the pager.
+  virtual void arrays_read(const Images& img) = 0;
+  // A configuration file has been loaded or saved; `problem` says why not
+  // when it could not be.
+  virtual void file_loaded(const std::string& name, const std::string& problem) {
+    (void)name;
+    (void)problem;
+  }
+  virtual void file_saved(const std::string& name, const std::string& problem) {
+    (void)name;
+    (void)problem;
+  }
 };
 
 struct System {

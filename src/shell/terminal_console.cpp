@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "shell/cp437.h"
+#include "shell/keys.h"
+#include "shell/status_line.h"
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
@@ -45,7 +48,8 @@ void add_capability(const char* name) {
 void arm_emergency_restore(const termios& modes) {
   emergency.modes = modes;
   emergency.reset_len = 0;
-  for (const char* name : {"sgr0", "op", "cnorm", "rmcup"}) add_capability(name);
+  // Cleared before the main screen comes back, for terminals that have none other.
+  for (const char* name : {"sgr0", "op", "cnorm", "clear", "rmcup"}) add_capability(name);
   emergency.armed = 1;
 }
 
@@ -83,6 +87,18 @@ void choose_locale() {
   if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// Control bytes that act at once instead of being keys.
+constexpr int kCtrlC = 0x03;
+constexpr int kCtrlZ = 0x1A;
+constexpr int kCtrlBackslash = 0x1C;
+
+// The screen needs the cursor placed anywhere; a terminal that cannot would
+// show it as garbage.
+bool can_show_screen() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<const char*>(-1) && tigetflag("hc") <= 0;
+}
+
 }  // namespace
 
 void terminal_emergency_restore() {
@@ -106,13 +122,23 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string* error) {
     *error = "standard input is not a terminal.";
     return nullptr;
   }
+  const char* name = std::getenv("TERM");
+  const std::string type = std::string("the terminal of type \"") + (name ? name : "") + "\"";
   ::screen* term = newterm(nullptr, stdout, stdin);
   if (term == nullptr) {
-    const char* name = std::getenv("TERM");
-    *error = std::string("cannot use the terminal of type \"") + (name ? name : "") + "\".";
+    *error = "cannot use " + type + ": the terminfo database does not know it.";
     return nullptr;
   }
   set_term(term);
+  if (!can_show_screen()) {
+    endwin();
+    delscreen(term);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    *error = "cannot show the screen on " + type +
+             ": it cannot place the cursor. Run k55eedi in a terminal such as xterm, "
+             "with TERM set to its type.";
+    return nullptr;
+  }
   arm_emergency_restore(modes);
   raw();
   noecho();
@@ -122,11 +148,16 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string* error) {
   intrflush(stdscr, FALSE);
   // The PC's cursor blinks: the very visible shape where the terminal has one.
   int shape = curs_set(2) == ERR ? 1 : 2;
-  return std::unique_ptr<TerminalConsole>(new TerminalConsole(term, shape));
+  return std::unique_ptr<TerminalConsole>(
+      new TerminalConsole(term, shape, esc_timeout_from(std::getenv("ESCDELAY"))));
 }
 
-TerminalConsole::TerminalConsole(::screen* term, int cursor_shape)
-    : term_(term), cursor_shape_(cursor_shape), colours_(has_colors()), colours16_(false) {
+TerminalConsole::TerminalConsole(::screen* term, int cursor_shape, KeyDecoder::Millis esc_timeout)
+    : term_(term),
+      cursor_shape_(cursor_shape),
+      colours_(has_colors()),
+      colours16_(false),
+      decoder_(esc_timeout) {
   if (colours_) {
     start_color();
     colours16_ = COLORS >= 16;
@@ -134,6 +165,10 @@ TerminalConsole::TerminalConsole(::screen* term, int cursor_shape)
 }
 
 TerminalConsole::~TerminalConsole() {
+  // Nothing of the programme, status line included, stays on a terminal
+  // without a screen of its own.
+  werase(stdscr);
+  wrefresh(stdscr);
   curs_set(1);
   endwin();
   emergency.armed = 0;
@@ -204,12 +239,15 @@ void TerminalConsole::draw_screen() {
 
 void TerminalConsole::draw_status_line() {
   if (LINES <= Screen::kRows) return;
-  mvwaddnstr(stdscr, Screen::kRows, 0, status_.c_str(), COLS);
+  const std::string shown = fit_status(status_, static_cast<size_t>(std::max(COLS, 0)));
+  mvwaddnstr(stdscr, Screen::kRows, 0, shown.c_str(), COLS);
 }
 
 void TerminalConsole::draw_notice() {
   std::string text = "k55eedi needs a terminal of 80 x 25; this one is " + std::to_string(COLS) +
-                     " x " + std::to_string(LINES) + ". Please enlarge it.";
+                     " x " + std::to_string(LINES) + ". ";
+  text += quit_asked_ ? "Quit k55eedi? Press Y to quit, any other key to go on."
+                      : "Please enlarge it, or press Esc and then Y to quit.";
   std::vector<std::string> lines = wrap(text, std::max(COLS, 1));
   for (int i = 0; i < static_cast<int>(lines.size()) && i < LINES; ++i) {
     mvwaddnstr(stdscr, i, 0, lines[i].c_str(), COLS);
@@ -219,8 +257,16 @@ void TerminalConsole::draw_notice() {
 
 uint16_t TerminalConsole::read_key() {
   for (;;) {
+    answer_notice();
+    if (quit_confirmed_) throw QuitRequest();
     present();
-    if (std::optional<uint16_t> word = decoder_.next_key()) return *word;
+    if (!too_small()) {
+      if (std::optional<uint16_t> word = decoder_.next_key()) return *word;
+      if (interrupted_) {
+        interrupted_ = false;
+        return key::Esc;
+      }
+    }
     take_input(ms_to_deadline());
   }
 }
@@ -229,7 +275,48 @@ bool TerminalConsole::key_waiting() {
   while (!decoder_.has_key() && take_input(0)) {
   }
   decoder_.tick(now_ms());
-  return decoder_.has_key();
+  answer_notice();
+  return !too_small() && decoder_.has_key();
+}
+
+void TerminalConsole::answer_notice() {
+  if (!too_small()) {
+    quit_asked_ = false;
+    return;
+  }
+  bool escape = std::exchange(interrupted_, false);
+  while (std::optional<uint16_t> word = decoder_.next_key()) {
+    if (quit_asked_) {
+      quit_confirmed_ = (*word & 0xFF) == 'Y' || (*word & 0xFF) == 'y';
+      quit_asked_ = false;
+    } else {
+      quit_asked_ = *word == key::Esc;
+    }
+    drawn_.reset();
+  }
+  if (escape && !quit_asked_) {
+    quit_asked_ = true;
+    drawn_.reset();
+  }
+}
+
+// As a shell's job control does it: the terminal as it was while stopped,
+// the whole screen again on `fg`. Where Ctrl+Z is meant to do nothing (a
+// parent without job control ignores SIGTSTP), nothing is done.
+void TerminalConsole::suspend() {
+  struct sigaction old {};
+  sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  endwin();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, nullptr);
+  std::raise(SIGTSTP);
+  sigaction(SIGTSTP, &old, nullptr);
+  clearok(curscr, TRUE);
+  drawn_.reset();
+  present();
 }
 
 int TerminalConsole::ms_to_deadline() const {
@@ -246,8 +333,15 @@ bool TerminalConsole::take_input(int wait_ms) {
     decoder_.tick(now);
     return false;
   }
-  // A resize is seen by present(); bytes typed while the notice shows are dropped.
-  if (c != KEY_RESIZE && c >= 0 && c <= 0xFF && !too_small()) {
+  // A resize is seen by present().
+  if (c == KEY_RESIZE || c < 0 || c > 0xFF) return true;
+  if (c == kCtrlC) {
+    interrupted_ = true;
+  } else if (c == kCtrlZ) {
+    suspend();
+  } else if (c == kCtrlBackslash) {
+    std::raise(SIGQUIT);
+  } else {
     decoder_.feed(static_cast<uint8_t>(c), now);
   }
   return true;

@@ -1,10 +1,14 @@
 // The console on a real terminal, through ncursesw: renders the screen model
 // with the PC's colours and glyphs, and reads raw bytes that the key decoder
-// turns into key words. Raw mode, so Ctrl+C is an ordinary key, as on the PC.
+// turns into key words. Raw mode, so that three control keys act here, the
+// same in every state: Ctrl+C is Esc (typed during a transfer, it waits for
+// the next key the programme reads, so that no transfer is cut short),
+// Ctrl+Z suspends the programme, Ctrl+\ raises SIGQUIT.
 //
 // A terminal smaller than 80 x 25 shows a notice with the size it needs until
-// it is enlarged; keys pressed meanwhile are ignored, since the operator cannot
-// see what they would do.
+// it is enlarged; keys pressed meanwhile do not reach the programme, since the
+// operator cannot see what they would do. Esc (or Ctrl+C) and then Y quit
+// from the notice.
 #pragma once
 
 #include <array>
@@ -22,8 +26,12 @@ namespace k55 {
 
 class TerminalConsole : public Console {
  public:
+  // Thrown by read_key() when the operator quits from the size notice.
+  struct QuitRequest {};
+
   // Takes the terminal of standard input and output. Nothing, with the reason
-  // in *error, when it cannot.
+  // in *error, when it cannot, or when it cannot place the cursor. ESCDELAY
+  // sets the Esc timeout.
   static std::unique_ptr<TerminalConsole> open(std::string* error);
   // Gives the terminal back as it was: modes, cursor, colours.
   ~TerminalConsole() override;
@@ -44,7 +52,7 @@ class TerminalConsole : public Console {
     bool operator==(const Drawn&) const = default;
   };
 
-  TerminalConsole(::screen* term, int cursor_shape);
+  TerminalConsole(::screen* term, int cursor_shape, KeyDecoder::Millis esc_timeout);
   bool too_small() const;
   void render();
   void draw_screen();
@@ -54,6 +62,9 @@ class TerminalConsole : public Console {
   // when none came, and then a pending sequence that has lapsed is resolved.
   bool take_input(int wait_ms);
   int ms_to_deadline() const;
+  // While the notice shows, keys answer it instead of reaching the programme.
+  void answer_notice();
+  void suspend();
   void colour(uint8_t attr, unsigned* curses_attr, short* pair);
 
   ::screen* term_;
@@ -65,6 +76,9 @@ class TerminalConsole : public Console {
   std::string status_;
   std::optional<Drawn> drawn_;
   KeyDecoder decoder_;
+  bool interrupted_ = false;  // Ctrl+C not yet taken as Esc
+  bool quit_asked_ = false;   // the notice asks whether to quit
+  bool quit_confirmed_ = false;
 };
 
 // Gives the terminal back from a signal or crash handler: only write(2) and

@@ -80,12 +80,14 @@ std::vector<std::string> check_findings(const Images& img) {
 
 int check_command(const std::string& file, Streams io) {
   Images img;
-  if (!load_read_side(file, img, io)) return kTrouble;
-  const std::vector<std::string> found = check_findings(img);
+  std::string size_warning;
+  if (!load_read_side(file, img, io, &size_warning)) return kTrouble;
+  std::vector<std::string> found = check_findings(img);
+  if (!size_warning.empty()) found.insert(found.begin(), size_warning);
   for (const std::string& line : found) io.out << line << "\n";
   if (!found.empty()) return kRefused;
-  io.out << file << ": sound (checksum " << hex(img.databufin[127], 2)
-         << ", fixed cells in order, nothing to correct)\n";
+  io.out << (file == "-" ? "standard input" : file) << ": sound (checksum "
+         << hex(img.databufin[127], 2) << ", fixed cells in order, nothing to correct)\n";
   return kDone;
 }
 

@@ -14,17 +14,21 @@ inline constexpr int kDone = 0;
 inline constexpr int kRefused = 1;
 inline constexpr int kTrouble = 2;
 
-// Loads the file as the programme's load does (missing bytes come in as
-// 0xFF); false, told on io.err, when it cannot be read.
-bool load_read_side(const std::string& path, Images& img, Streams io);
+// Loads the file ("-": standard input) as the programme's load does:
+// missing bytes come in as 0xFF. False, told on io.err with the reason, when
+// it cannot be read. A file of another length than the layout's is warned
+// about on io.err; `*size_warning` (when given) receives that warning.
+bool load_read_side(const std::string& path, Images& img, Streams io,
+                    std::string* size_warning = nullptr);
 // The record as the programme decodes it: defaults, then what decoding sets.
 void decode(const Images& img, Record& rec);
-// Writes the image and arrays in the configuration-file layout, whole or not
-// at all; false, told on io.err, when it cannot.
 // True, with the findings told on io.err, when the file fails the check and
 // --force was not given; `forced` says what --force would do instead.
 bool refused_by_check(const Images& img, const std::string& path, bool force, const char* forced,
                       Streams io);
+// Writes the image and arrays in the configuration-file layout ("-":
+// standard output), whole or not at all; false, told on io.err with the
+// reason, when it cannot.
 bool save_side(const std::string& path, const Image& image, const Cells& a1, const Cells& a2,
                const Cells& a3, Streams io);
 

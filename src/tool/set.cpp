@@ -189,6 +189,25 @@ int apply(Record& rec, const std::string& assignment, std::vector<int>& folders,
   return kDone;
 }
 
+// The encoder checks only active addresses, so it may store another number
+// for an inactive one; the operator hears of each number that changed.
+void report_changed_numbers(const Record& rec, const Images& img, Streams io) {
+  Images saved = img;
+  saved.databufin = img.databufout;
+  saved.rarray1 = img.warray1;
+  saved.rarray2 = img.warray2;
+  saved.rarray3 = img.warray3;
+  Record back;
+  decode(saved, back);
+  for (int i = 0; i < 4; ++i) {
+    const std::string asked(rec.address[i].pn, 7);
+    const std::string kept(back.address[i].pn, 7);
+    if (asked == kept) continue;
+    io.err << "k55tool: address[" << i << "].pn " << asked << " is saved as " << kept
+           << " (the number of an inactive address is not checked)\n";
+  }
+}
+
 }  // namespace
 
 int set_command(const std::string& in, const std::string& out,
@@ -216,6 +235,7 @@ int set_command(const std::string& in, const std::string& out,
     return kRefused;
   }
   if (!save_side(out, img.databufout, img.warray1, img.warray2, img.warray3, io)) return kTrouble;
+  report_changed_numbers(rec, img, io);
   return kDone;
 }
 

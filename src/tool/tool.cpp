@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "files/backup.h"
+#include "shell/usage.h"
 #include "tool/common.h"
 
 namespace k55 {
@@ -27,6 +28,7 @@ The KRV55 pager's configuration files and pager link, without the screens.
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
   --help               this text
+  --version            the version
 
 set takes the record's names: address[0..3].pn, .msgtype, .pnenable,
 .disptypea to .disptyped; pubbox[0..11].title, .length, .active; hellomsg,
@@ -159,6 +161,10 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     print_help(io.out);
+    return kDone;
+  }
+  if (command == "--version") {
+    io.out << version_text("k55tool");
     return kDone;
   }
   const CommandShape* shape = shape_of(command);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 
 namespace k55 {
 
+// A file named "-" is `in` or `out`.
 struct Streams {
   std::ostream& out;  // results
   std::ostream& err;  // progress, refusals and errors
+  std::istream& in = std::cin;
 };
 
 // What the programme's load would find wrong with a loaded read side: the

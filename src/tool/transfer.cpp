@@ -62,12 +62,8 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
   release_pin(link);
   reset_5001(link);
   const std::string nobody = silence(img);
-  if (!nobody.empty()) {
-    io.err << "fail!\n" << nobody << "; nothing written\n";
-    return kRefused;
-  }
-  io.err << "ok!\n";
-  if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
+  io.err << (nobody.empty() ? "ok!\n" : "fail!\n");
+  // Kept before OUT is written, so that a bad OUT never loses the read.
   std::string error;
   const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
   if (backup) {
@@ -75,6 +71,11 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
   } else {
     io.err << "k55tool: no backup: " << error << "\n";
   }
+  if (!nobody.empty()) {
+    io.err << nobody << "; " << (out == "-" ? "standard output" : out) << " not written\n";
+    return kRefused;
+  }
+  if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
   for (const std::string& f : check_findings(img)) io.err << "note: " << f << "\n";
   return kDone;
 }

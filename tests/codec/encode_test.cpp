@@ -259,7 +259,8 @@ TEST(Encode, DisableAndOptionCells) {
     img.warray3.fill(0x77);
     img.warray1.fill(0x77);
     img.warray2.fill(0x77);
-    for (int n = 0; n < 38; ++n) img.rarray3[n] = static_cast<uint8_t>(n % 2 ? 1 : 0);
+    // 0 to 3: a carried cell keeps its low bit, the one the decoder reads.
+    for (int n = 0; n < 38; ++n) img.rarray3[n] = static_cast<uint8_t>(n % 4);
     ASSERT_EQ(conv_databufout(rec, img), 9);
     EXPECT_EQ(rec.recestime, c.recestime);
     const int option[8] = {7, 9, 10, 11, 12, 17, 18, 20};

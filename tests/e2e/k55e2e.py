@@ -20,6 +20,7 @@ well, every programme of any scenario runs through the stand-in.
 import argparse
 import json
 import os
+import pty
 import re
 import secrets
 import shutil
@@ -55,7 +56,7 @@ def check(cond, what):
 class Terminal:
     """One programme run on its own tmux server."""
 
-    def __init__(self, env, args=(), size=(COLS, ROWS), extra_env=None, standin=False):
+    def __init__(self, env, args=(), size=(COLS, ROWS), extra_env=None, command=None, standin=False):
         self.env = env
         self.rows = size[1]
         run_dir = env.fresh_dir("run")
@@ -69,7 +70,8 @@ class Terminal:
             f.write("set -g default-terminal %s\n" % env.term)
             f.write("set -g remain-on-exit on\n")
         process_env = env.process_env(extra_env)
-        command = [env.wrapper, env.work, run_dir] + env.launch(env.binary, standin) + list(args)
+        if command is None:
+            command = [env.wrapper, env.work, run_dir] + env.launch(env.binary, standin) + list(args)
         self._tmux(
             ["-f", conf, "new-session", "-d", "-s", "t", "-x", str(size[0]), "-y", str(size[1])]
             + command
@@ -329,8 +331,8 @@ class Env:
             return [self.standin, "--", program]
         return [program]
 
-    def start(self, args=(), size=(COLS, ROWS), extra_env=None, standin=False):
-        t = Terminal(self, args, size, extra_env, standin)
+    def start(self, args=(), size=(COLS, ROWS), extra_env=None, command=None, standin=False):
+        t = Terminal(self, args, size, extra_env, command, standin)
         self.terminals.append(t)
         return t
 
@@ -684,19 +686,128 @@ def children_of(pid):
 
 
 def scenario_signals(env):
-    """Ctrl+C is an ordinary key; SIGTERM ends the programme with 128 + 15 and
-    the terminal given back."""
+    """Ctrl+C asks the exit question as Esc does, in both modes; Ctrl+\\ and
+    SIGTERM end the programme with 128 + the signal and the terminal given back."""
     t = env.start()
     page1 = env.golden("page1.txt")
     t.wait_screen(page1, "page 1 at start")
-    t.keys("C-c", "Right")
+    t.keys("C-c")
+    message(t, " Exit? (Y/N)")
+    t.keys("n")
+    message(t, BAR)
+    t.keys("Right")
     t.wait_cursor(33, 5)
     check(not os.path.exists(t.rc_file), "Ctrl+C ended the programme")
+    t.keys("C-c")
+    message(t, " Exit? (Y/N)")
+    t.keys("y")
+    check(t.wait_exit() == 0, "exit status after Ctrl+C, y")
+    t.check_restored()
+
+    t = env.start(["5001"])
+    t.wait_screen(env.golden("p5001.txt"), "the PCF5001 programmer at start")
+    t.keys("C-c")
+    t.wait_text(15, "Exit? (Y/N)", col=16)
+    t.keys("Y")
+    check(t.wait_exit() == 0, "exit status of the PCF5001 programmer after Ctrl+C, Y")
+
+    t = env.start()
+    t.wait_screen(page1, "page 1 at start")
+    t.keys("C-\\")
+    check(t.wait_exit() == 128 + signal.SIGQUIT, "exit status after Ctrl+\\")
+    t.check_restored()
+    check(not any(t.lines()[1:]), "the screen left behind after Ctrl+\\:\n%s" % t.dump())
+
+    t = env.start()
+    t.wait_screen(page1, "page 1 at start")
     children = children_of(int(t.pane("#{pane_pid}")))
     check(len(children) == 1, "expected the programme as the wrapper's one child: %s" % children)
     os.kill(children[0], signal.SIGTERM)
     check(t.wait_exit() == 128 + signal.SIGTERM, "exit status after SIGTERM")
     t.check_restored()
+
+
+def scenario_way_out(env):
+    """On 80 x 24 the notice says how to quit, and Esc or Ctrl+C then Y quits;
+    Ctrl+Z suspends and fg redraws; ESCDELAY sets the wait for a lone Esc; a
+    terminal that cannot place the cursor is refused."""
+    for first in ("Escape", "C-c"):
+        t = env.start(size=(COLS, ROWS - 1))
+        t.wait(lambda: "press Esc and then Y to quit" in " ".join(t.lines()), "the notice's way out")
+        t.keys(first)
+        t.wait(lambda: "Quit k55eedi? Press Y" in " ".join(t.lines()), "the quit question after %s" % first)
+        if first == "C-c":
+            t.keys("n")
+            t.wait(lambda: "press Esc and then Y" in " ".join(t.lines()), "the notice after n")
+            t.resize(COLS, ROWS)
+            t.wait_screen(env.golden("page1.txt"), "page 1 once the terminal grew")
+            quit_programme(t)
+            continue
+        t.keys("y")
+        check(t.wait_exit() == 0, "exit status after %s, y on the notice" % first)
+        t.check_restored()
+        check(not any(t.lines()[1:]), "the notice left on the screen after the end:\n%s" % t.dump())
+
+    shell = ["sh", "-c", 'PS1="$ " exec bash --norc --noprofile -i']
+    t = env.start(command=shell)
+    t.wait(lambda: t.lines()[0].startswith("$"), "the shell's prompt")
+    t.text("cd %s && %s" % (env.work, env.binary))
+    t.keys("Enter")
+    page1 = env.golden("page1.txt")
+    t.wait_screen(page1, "page 1 at start from the shell")
+    t.keys("Right")
+    t.wait_cursor(33, 5)
+    t.keys("C-z")
+    t.wait(lambda: "Stopped" in " ".join(t.lines()), "the shell's word of the stopped job")
+    check(t.pane("#{alternate_on}") == "0", "still on the alternate screen while suspended")
+    t.text("fg")
+    t.keys("Enter")
+    t.wait_screen(page1, "page 1 after fg")
+    t.wait_cursor(33, 5)
+    t.keys("Escape")
+    message(t, " Exit? (Y/N)")
+    t.keys("y")
+    t.wait(lambda: t.pane("#{alternate_on}") == "0" and t.lines()[-1].startswith("$") or
+           any(r.startswith("$") for r in t.lines()[1:]), "the prompt after the end")
+
+    # Ctrl+C during a write on real time: the write runs to its end and verifies.
+    t = env.start(size=(COLS, ROWS + 1), extra_env={"K55EEDI_CLOCK": "real"})
+    t.wait_screen(page1, "page 1 on real time")
+    t.keys("F1")
+    message(t, " Write to pager...")
+    t.keys("C-c")
+    t.wait(lambda: t.row(STATUS_ROW).startswith(" Verified."), "the write verified after Ctrl+C", timeout=20)
+    check(not os.path.exists(t.rc_file), "Ctrl+C ended the programme during a write")
+    message(t, BAR)
+    quit_programme(t)
+
+    t = env.start(extra_env={"ESCDELAY": "1500"})
+    t.wait_screen(page1, "page 1 at start")
+    t.keys("Escape")
+    time.sleep(0.5)
+    check(t.row(BAR_ROW)[1:78].rstrip() == BAR.rstrip(), "Esc taken before ESCDELAY had passed")
+    message(t, " Exit? (Y/N)")
+    t.keys("y")
+    check(t.wait_exit() == 0, "exit status after Esc, y")
+
+    pid, fd = pty.fork()
+    if pid == 0:
+        e = env.process_env({"TERM": "dumb"})
+        os.execve(env.binary, [env.binary], e)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    check(os.WEXITSTATUS(status) == 1, "exit status %d on TERM=dumb" % os.WEXITSTATUS(status))
+    check(b'"dumb"' in out and b"cannot place the cursor" in out, "no clear refusal of TERM=dumb: %r" % out)
+    check(b"\x1b" not in out, "escape sequences sent to a dumb terminal: %r" % out)
 
 
 def scenario_faults(env):
@@ -738,11 +849,35 @@ def scenario_setup_errors(env):
     )
     check(result.returncode == 1, "exit status %d without a terminal" % result.returncode)
     check(b"terminal" in result.stderr, "no word of the terminal on standard error: %r" % result.stderr)
+    for flag, word in [("--help", b"Usage: k55eedi"), ("-h", b"K55EEDI_PAGER"), ("--version", b"k55eedi ")]:
+        result = subprocess.run(
+            [env.binary, flag],
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            env=env.process_env({"K55EEDI_PORT": "/dev/parport-none"}),
+            timeout=10,
+        )
+        check(result.returncode == 0, "exit status %d of %s" % (result.returncode, flag))
+        check(word in result.stdout, "%s printed %r" % (flag, result.stdout))
+        check(result.stderr == b"", "%s wrote to standard error: %r" % (flag, result.stderr))
 
 
-def status_line(t, text):
-    """Waits for the status line to show text, as far as 80 columns hold it."""
-    t.wait(lambda: t.row(STATUS_ROW) == text[:COLS].rstrip(), "status line %r" % text)
+def fitted(head, path):
+    """head + path in 80 columns, the path's leading folders given way to "..."."""
+    parts = path.split("/")
+    shown, i = path, 1
+    while len(head + shown) > COLS and i < len(parts) - 1:
+        i += 1
+        shown = ".../" + "/".join(parts[i:])
+    return head + shown
+
+
+def status_line(t, text, shown=None):
+    """Waits for the status line to show text, or the shortened form of it
+    that 80 columns hold."""
+    shown = text if shown is None else shown
+    check(len(shown) <= COLS, "a status line of %d columns: %r" % (len(shown), shown))
+    t.wait(lambda: t.row(STATUS_ROW) == shown.rstrip(), "status line %r" % shown)
 
 
 def scenario_status(env):
@@ -761,16 +896,20 @@ def scenario_status(env):
     message(t, BAR)
     quit_programme(t)
 
-    for fault, told in [
-        ("flip", " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16)"),
-        ("noeeprom", " 127 bytes, 0 cells differ. All read 0xFF: nothing answered. Hello message"),
+    # A line too long for the terminal keeps what happened and what matters:
+    # the faults, the first difference.
+    for fault, start, end in [
+        ("flip", " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16)", "read 0xCE"),
+        ("noeeprom", " 127 bytes, 0 cells differ....", "message (EEPROM byte 0): wrote 0xC7, read 0xFF"),
     ]:
         t = env.start(size=size, extra_env={"K55EEDI_PAGER_FAULT": fault})
         t.wait_screen(page1, "page 1 with the fault %s" % fault)
-        status_line(t, link + ", faults " + fault)
+        text = link + ", faults " + fault
+        status_line(t, text, fitted(" Link: virtual pager, memory ", env.pager + ", faults " + fault))
         t.keys("F1")
         message(t, " Verifying...fail!")
-        t.wait(lambda: t.row(STATUS_ROW).startswith(told), "the status line telling %r" % told)
+        told = lambda: t.row(STATUS_ROW).startswith(start) and t.row(STATUS_ROW).endswith(end)
+        t.wait(told, "the status line telling %r ... %r" % (start, end))
         t.keys("Space")
         message(t, BAR)
         quit_programme(t)
@@ -783,7 +922,7 @@ def scenario_status(env):
     t.wait(lambda: t.row(STATUS_ROW).startswith(" Read kept as "), "the status line naming the backup")
     kept = [os.path.join(backups, n) for n in os.listdir(backups)]
     check(len(kept) == 1, "one read, backups %s" % kept)
-    status_line(t, " Read kept as " + kept[0])
+    status_line(t, " Read kept as " + kept[0], fitted(" Read kept as ", kept[0]))
     check(re.fullmatch(r"\d{8}-\d{6}\.bin", os.path.basename(kept[0])), "backup named %s" % kept[0])
     with open(kept[0], "rb") as f, open(env.pager, "rb") as g:
         check(f.read() == g.read(), "the backup differs from the pager's memory it was read from")
@@ -795,7 +934,7 @@ def scenario_status(env):
     t.text("2")
     t.wait_screen(put(page1, 17, 5, "2"), "page 1 at 80 x 25 after a digit")
     t.resize(COLS, ROWS + 1)
-    status_line(t, " Read kept as " + kept[0])
+    status_line(t, " Read kept as " + kept[0], fitted(" Read kept as ", kept[0]))
     quit_programme(t)
 
 
@@ -869,7 +1008,7 @@ def scenario_tool(env):
         (["write", "damaged.cfg"], None, 1, "fails the check"),
         (["write", "pager.cfg"], "flip", 1, "first difference: Message tone B (EEPROM byte 16)"),
         (["read", "new.cfg"], "nopower", 1, "No power supply error!"),
-        (["read", "new.cfg"], "noeeprom", 1, "nothing written"),
+        (["read", "new.cfg"], "noeeprom", 1, "new.cfg not written"),
         (["show", "missing.cfg"], None, 2, "cannot read"),
         (["frob"], None, 2, "unknown command"),
         (["show"], None, 2, "wrong number of arguments"),
@@ -879,7 +1018,20 @@ def scenario_tool(env):
         check(result.returncode == status, "%s: status %d, not %d; %r" % (what, result.returncode, status, result.stderr))
         check(said in result.stderr, "%s does not say %r: %r" % (what, said, result.stderr))
         check(not os.path.exists(cfg("new.cfg")), "%s left new.cfg behind" % what)
-    check(len(os.listdir(backups)) == 2, "a failed read left a backup: %s" % os.listdir(backups))
+    check(len(os.listdir(backups)) == 3, "the read where nothing answered is not kept: %s" % os.listdir(backups))
+
+    # "-" is standard input and output, as a pipe gives them.
+    piped = subprocess.run(
+        "%s read - | %s set - - baudrate=512 | %s show -" % (env.tool, env.tool, env.tool),
+        shell=True,
+        cwd=env.work,
+        env=env.process_env(None),
+        capture_output=True,
+        text=True,
+        timeout=30,
+    )
+    check(piped.returncode == 0, "read | set | show: status %d, %r" % (piped.returncode, piped.stderr))
+    check("Baud rate" in piped.stdout and "512" in piped.stdout, "read | set | show gave %r" % piped.stdout)
 
 
 # ------------------------------------------------------- through the stand-in
@@ -1072,6 +1224,7 @@ SCENARIOS = {
     "files": scenario_files,
     "p5001": scenario_p5001,
     "lone_esc": scenario_lone_esc,
+    "way_out": scenario_way_out,
     "resize": scenario_resize,
     "signals": scenario_signals,
     "faults": scenario_faults,

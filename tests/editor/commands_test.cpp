@@ -131,6 +131,22 @@ TEST_F(Commands, WriteSendsTheWriteSideAndVerifiesIt) {
   expect_back_on_field(r, 33, 5);
 }
 
+// Both transfers end with the bus given back and every line where it was.
+TEST_F(Commands, TransfersLeaveTheLinesAsTheyFoundThem) {
+  for (uint16_t command : {key::F1, key::F2}) {
+    SCOPED_TRACE(command);
+    Rig r;
+    start(r);
+    const uint8_t data = r.pager.read_data();
+    const uint8_t control = r.pager.read_control();
+    r.pager.clear_log();
+    r.keys({command});
+    ASSERT_FALSE(r.pager.log().entries().empty());
+    EXPECT_EQ(r.pager.read_data(), data);
+    EXPECT_EQ(r.pager.read_control(), control);
+  }
+}
+
 struct Mismatch {
   const char* what;
   pager::Faults faults;
@@ -366,6 +382,22 @@ TEST_F(Commands, SaveUnderANewName) {
   EXPECT_EQ(names(), std::set<std::string>{"ABC"});
   r.keys({key::Enter});
   expect_back_on_field(r, 33, 5);
+}
+
+// Right after the start the record is the shipped pager's, fixed cells of
+// array 3 included, and it loads back with no question.
+TEST_F(Commands, SaveThenLoadComesBackWhole) {
+  Rig r;
+  start(r);
+  r.keys({key::F3});
+  r.type("abc");
+  r.keys({key::Enter});
+  EXPECT_EQ(read("ABC"), bytes(pager::as_shipped()));
+  r.keys({key::Enter, key::F4});
+  r.type("abc");
+  r.keys({key::Enter});
+  EXPECT_EQ(read_side(r), bytes(pager::as_shipped()));
+  expect_back_on_field(r, 17, 5);
 }
 
 TEST_F(Commands, SaveOverAnExistingNameAsks) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "files/scratch.h"
@@ -89,6 +90,25 @@ TEST_F(ConfigFile, LoadThatCannotReadChangesNothing) {
     Images img = filled_read_side();
     EXPECT_EQ(loadconfig(name, img), 0);
     EXPECT_EQ(read_side(img), read_side(filled_read_side()));
+  }
+}
+
+// The file is removed as the step at `offset` begins: it reads up to there.
+template <int32_t offset>
+uint8_t vanishing_at(const char* name, uint8_t* at, int32_t from, uint8_t howmany) {
+  if (from == offset) std::remove(name);
+  return loadfile(name, at, from, howmany);
+}
+
+TEST_F(ConfigFile, LoadThatFailsPartWayKeepsNoneOfTheFile) {
+  const LoadStep steps[] = {vanishing_at<128>, vanishing_at<166>, vanishing_at<204>};
+  for (LoadStep step : steps) {
+    SCOPED_TRACE(step == steps[0] ? "array 1" : step == steps[1] ? "array 2" : "array 3");
+    write("CFG", file_layout(write_side()));
+    Images img = filled_read_side();
+    EXPECT_EQ(loadconfig("CFG", img, step), 0);
+    EXPECT_EQ(read_side(img), read_side(filled_read_side()));
+    EXPECT_FALSE(fs::exists("CFG"));
   }
 }
 

@@ -2,7 +2,9 @@
 // the power error, and keys typed while a command runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/clock.h"
@@ -110,7 +112,7 @@ TEST(P5001Transfer, WritingAllZerosClearsEveryStoredCell) {
   for (int a = 0; a < 3; ++a) EXPECT_EQ(stored(r.pager.memory(), a), kZeros) << a;
 }
 
-TEST(P5001Transfer, FailedWriteKeepsTheReadBackCellsBehindTheEditedScreen) {
+TEST(P5001Transfer, FailedWriteKeepsTheEditsSoThatARetrySendsThemAgain) {
   pager::Memory m = with_arrays(0);
   m[kArrayAt[1] + 3] = 1;
   Rig r(m, pager::Faults{.readonly5001 = true});
@@ -118,18 +120,25 @@ TEST(P5001Transfer, FailedWriteKeepsTheReadBackCellsBehindTheEditedScreen) {
   r.keys5001({key::One, key::F1});
   EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
   EXPECT_EQ(r.pager.memory(), m);
-  EXPECT_EQ(digits(r.sys.img.warray1), "1" + std::string(37, '0'));
-  EXPECT_EQ(digits(r.sys.img.rarray1), kZeros);
-  EXPECT_EQ(digits(r.sys.img.rarray2), "0001" + std::string(34, '0'));
-  EXPECT_EQ(shown(r, 0), "1" + std::string(37, '0'));
+  const std::string edited = "1" + std::string(37, '0');
+  EXPECT_EQ(digits(r.sys.img.rarray1), edited);
+  EXPECT_EQ(digits(r.sys.img.rarray2), kZeros);
+  EXPECT_EQ(shown(r, 0), edited);
   EXPECT_EQ(shown(r, 1), kZeros);
-  // The next key only brings back the legend; the screen still shows the edits.
+  // The next key only brings back the legend; a retry fails again while the
+  // chip takes nothing.
   r.keys5001({key::Space});
   EXPECT_EQ(r.text(15, 16, 66), kLegend);
   EXPECT_EQ(r.cursor_col(), 26);
   EXPECT_EQ(r.cursor_row(), 11);
-  EXPECT_EQ(shown(r, 0), "1" + std::string(37, '0'));
   EXPECT_EQ(r.sys.ed.work, 0);
+  r.keys5001({key::F1});
+  EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
+  EXPECT_EQ(digits(r.sys.img.warray1), edited);
+  // A read shows what the chip holds.
+  r.keys5001({key::Space, key::F2});
+  EXPECT_EQ(shown(r, 0), kZeros);
+  EXPECT_EQ(shown(r, 1), "0001" + std::string(34, '0'));
 }
 
 TEST(P5001Transfer, WriteFailsWhenAnyOneArrayDidNotTake) {
@@ -149,9 +158,31 @@ TEST(P5001Transfer, WriteToAnAbsentChipFails) {
   type_pattern(r);
   r.keys5001({key::F1});
   EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
-  // What came back is an idle line: every cell alike, none of the pattern.
-  std::string back = digits(r.sys.img.rarray1);
-  EXPECT_EQ(back, std::string(38, back[0]));
+  // Nothing stored, and the pattern is still there to be sent again.
+  EXPECT_EQ(r.pager.memory(), pager::as_shipped());
+  EXPECT_EQ(digits(r.sys.img.rarray1), kPattern1);
+}
+
+// Each command resets the decoder once, then one frame per array in order.
+TEST(P5001Transfer, EachCommandResetsTheDecoderBeforeItsFrames) {
+  using pager::Event;
+  using pager::Step;
+  const std::vector<Step> read = {
+      {Event::reset}, {Event::frame_read, 1}, {Event::frame_read, 2}, {Event::frame_read, 3}};
+  std::vector<Step> write = {{Event::reset}};
+  for (int a = 1; a <= 3; ++a) {
+    write.push_back({Event::frame_write, a});
+    write.push_back({Event::array_stored, a});
+  }
+  write.insert(write.end(), read.begin() + 1, read.end());
+  for (const auto& [command, expected] : {std::pair{key::F1, write}, std::pair{key::F2, read}}) {
+    SCOPED_TRACE(command);
+    Rig r;
+    r.start5001();
+    r.pager.clear_log();
+    r.keys5001({command});
+    EXPECT_EQ(r.pager.log().steps(), expected);
+  }
 }
 
 TEST(P5001Transfer, KeyAfterAResultOnlyBringsBackTheLegend) {
@@ -267,16 +298,22 @@ TEST(P5001TypeAhead, KeyTypedBeforeTheStartIsKept) {
   EXPECT_EQ(r.cursor_col(), 26);
 }
 
-// Records what the terminal would show each time the screen is presented.
+// Records what the terminal would show each time the screen is presented,
+// beside what the pager holds and how many arrays it has been asked for.
 class PresentingConsole : public ScriptedConsole {
  public:
   void present() override {
     shown.push_back(screen().row_text(15).substr(15, 22));
     stored.push_back(pager->memory());
+    const std::vector<pager::Step> steps = pager->log().steps();
+    reads.push_back(std::count_if(steps.begin(), steps.end(), [](const pager::Step& s) {
+      return s.event == pager::Event::frame_read;
+    }));
   }
   const pager::VirtualPager* pager = nullptr;
   std::vector<std::string> shown;
   std::vector<pager::Memory> stored;
+  std::vector<long> reads;
 };
 
 TEST(P5001TypeAhead, ProgressIsPresentedBeforeTheLinkWorks) {
@@ -291,6 +328,13 @@ TEST(P5001TypeAhead, ProgressIsPresentedBeforeTheLinkWorks) {
   ASSERT_GE(con.shown.size(), 1u);
   EXPECT_EQ(con.shown.front(), "Write to PCF5001...   ");
   EXPECT_EQ(con.stored.front(), m);
+  // Between the write and the read-back.
+  const auto verifying =
+      std::find(con.shown.begin(), con.shown.end(), "Verifying..." + std::string(10, ' '));
+  ASSERT_NE(verifying, con.shown.end());
+  const auto at = verifying - con.shown.begin();
+  EXPECT_EQ(con.stored[at], with_arrays(0));
+  EXPECT_EQ(con.reads[at], 0);
   con.shown.clear();
   p5001eedi_key(sys, key::Right);
   p5001eedi_key(sys, key::F2);

@@ -127,6 +127,36 @@ TEST_F(Decoder, MhzPulseAnywhereElseSpoilsTheFrame) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), Step{Event::store_refused, 1}), 1);
 }
 
+TEST_F(Decoder, WriteDataNotLowThroughAnMhzPulseIsCounted) {
+  struct Case {
+    bool rise, middle, fall;  // write data at the pulse's rise, inside it, at its fall
+    int violations;
+  };
+  for (const Case& c :
+       {Case{false, false, false, 0}, Case{true, true, true, 1}, Case{false, true, false, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.rise << c.middle << c.fall);
+    Bench b;
+    reset_5001(b.link);
+    frame_start(b.link);
+    for (uint8_t v : {0, 0, 1}) write_1bit(b.link, v);
+    // Write data at `level` for a third of a pulse.
+    auto hold = [&b](bool level) {
+      level ? set_write_data(b.link) : clr_write_data(b.link);
+      b.clock.delay(kPulse / 3 + 1);
+    };
+    hold(c.rise);
+    set_mhz_enable(b.link);
+    hold(c.rise);
+    hold(c.middle);
+    hold(c.fall);
+    clr_mhz_enable(b.link);
+    const std::vector<Step> steps = b.steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(),
+                         Step{Event::violation, 0, Violation::mhz_write_data}),
+              c.violations);
+  }
+}
+
 TEST_F(Decoder, FramesBeforeTheFirstResetAreIgnored) {
   Bench fresh;
   set_data_enable(fresh.link);  // the rest levels, but no P16 pulse
@@ -175,6 +205,17 @@ TEST_F(Decoder, ReadClockLowTooShortIsCounted) {
   clr_clock(bench.link);
   EXPECT_EQ(bench.pager.timing_violations(), 1u);
   EXPECT_EQ(bench.steps().back().violation, Violation::clock_low);
+}
+
+TEST_F(Decoder, DataEnableStillHighAtTheTurnaroundIsCounted) {
+  frame_start(bench.link);
+  for (uint8_t v : {1, 0, 1}) write_1bit(bench.link, v);
+  set_clock(bench.link);
+  bench.clock.delay(49);
+  clr_clock(bench.link);
+  clr_data_enable(bench.link);
+  EXPECT_EQ(bench.pager.timing_violations(), 1u);
+  EXPECT_EQ(bench.steps().back().violation, Violation::turnaround);
 }
 
 TEST_F(Decoder, ReadDataShowsEachCellInvertedOnThePinBeforeItsPulse) {

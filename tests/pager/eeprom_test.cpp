@@ -89,12 +89,13 @@ TEST_F(Eeprom, AddressPointerWrapsAt128) {
   }
 }
 
-TEST_F(Eeprom, WriteWithoutWaitIsNotAcknowledgedAndIsCounted) {
+TEST_F(Eeprom, WriteInsideTheWriteCycleIsNotAcknowledgedAndIsCounted) {
   dummy_wr(bench.link, 0, 8);
   wr_8bits(bench.link, 0x42);
   ack_in(bench.link);
   e2stop(bench.link);
-  EXPECT_EQ(address_acked(bench.link, 0xA0), 0);  // inside the write cycle
+  bench.clock.delay(kWriteWait * 3 / 4);
+  EXPECT_EQ(address_acked(bench.link, 0xA0), 0);  // the cycle lasts the whole wait
   e2stop(bench.link);
   EXPECT_EQ(bench.pager.timing_violations(), 1u);
   bench.clock.delay(kWriteWait);

@@ -97,6 +97,39 @@ TEST(KeyDecoder, LoneEscResolvesExactlyAtTheTimeout) {
   EXPECT_FALSE(d.deadline());
 }
 
+TEST(KeyDecoder, EscdelaySetsTheLoneEscWaitAsNcursesDoes) {
+  struct Case {
+    const char* escdelay;
+    Millis wait;
+  };
+  const Case cases[] = {
+      {nullptr, KeyDecoder::kEscTimeout},
+      {"", KeyDecoder::kEscTimeout},
+      {"25", Millis{25}},
+      {"0", Millis{0}},
+      {"1500", Millis{1500}},
+      {"fast", KeyDecoder::kEscTimeout},
+      {"-5", KeyDecoder::kEscTimeout},
+      {"10ms", KeyDecoder::kEscTimeout},
+  };
+  for (const Case& c : cases) {
+    const Millis wait = esc_timeout_from(c.escdelay);
+    EXPECT_EQ(wait, c.wait) << (c.escdelay ? c.escdelay : "(unset)");
+    KeyDecoder d(wait);
+    const Millis t0{10000};
+    d.feed(0x1B, t0);
+    d.tick(t0 + wait);
+    EXPECT_EQ(drain(d), std::vector<uint16_t>{key::Esc});
+    if (wait == Millis{0}) continue;
+    d.feed(0x1B, t0);
+    d.feed('O', t0 + wait - Millis{1});
+    d.feed('P', t0 + wait - Millis{1});
+    EXPECT_EQ(drain(d), std::vector<uint16_t>{key::F1}) << "a function key just within the wait";
+  }
+  EXPECT_GE(KeyDecoder::kEscTimeout, Millis{100})
+      << "too short for a function key over a slow link";
+}
+
 TEST(KeyDecoder, ByteAfterEscIsAltOnlyWithinTheTimeout) {
   struct Case {
     Millis gap;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/scratch.h"
 #include "shell/keys.h"
 #include "support/rig.h"
 
@@ -82,6 +83,14 @@ TEST(StatusLine, AnArrayReadEndsWithTheLinkAgain) {
   EXPECT_EQ(w.status.text(), " Done. Link: virtual pager");
 }
 
+TEST(StatusLine, AnArrayReadOfOnlyOnesSaysNothingMayHaveAnswered) {
+  Watched w({.no5001 = true});
+  w.rig.start5001();
+  w.rig.keys5001({key::F2});
+  ASSERT_EQ(w.rig.text(15, 16, 38), "Read from PCF5001...ok!");
+  EXPECT_EQ(w.status.text(), " Every cell read 1: nothing may have answered. Link: virtual pager");
+}
+
 TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
   Watched w;
   w.rig.start();
@@ -90,6 +99,60 @@ TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
   EXPECT_TRUE(std::equal(w.backed_up.databufin.begin(), w.backed_up.databufin.end(), m.begin()));
   EXPECT_TRUE(std::equal(w.backed_up.rarray3.begin(), w.backed_up.rarray3.end(), m.begin() + 204));
   EXPECT_EQ(w.status.text(), " Read kept as B");
+}
+
+class StatusLineFiles : public test::ScratchDir {};
+
+TEST_F(StatusLineFiles, NamesWhatWasSavedOrLoadedAndWhyNot) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F3});
+  w.rig.type("cfg");
+  w.rig.keys({key::Enter});
+  ASSERT_EQ(w.rig.text(24, 2, 23), " Saving to file... ok!");
+  EXPECT_EQ(w.status.text(), " Saved CFG");
+  w.rig.keys({key::Enter, key::F4});
+  w.rig.type("cfg");
+  w.rig.keys({key::Enter});
+  EXPECT_EQ(w.status.text(), " Loaded CFG");
+  w.rig.keys({key::F4});
+  w.rig.type("nofile");
+  w.rig.keys({key::Enter});
+  // The message line keeps its own words; the status line says why.
+  ASSERT_EQ(w.rig.text(24, 2, 34), " Loading file... load file error!");
+  EXPECT_EQ(w.status.text(), " Cannot load NOFILE: No such file or directory");
+  w.rig.keys({key::Enter, key::F3});
+  w.rig.type("nodir/cfg");
+  w.rig.keys({key::Enter});
+  ASSERT_EQ(w.rig.text(24, 2, 37), " Saving to file... write file error!");
+  EXPECT_EQ(w.status.text(), " Cannot save NODIR/CFG: No such file or directory");
+}
+
+TEST(StatusLine, ALongTextKeepsWhatHappenedAndWhatMatters) {
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string shown;
+  };
+  const std::string difference =
+      " 3 bytes, 2 cells differ. All read 0xFF: nothing answered. Message tone B (EEPROM byte "
+      "16): wrote 0x0F, read 0x0E";
+  const Case cases[] = {
+      {" Link: virtual pager", 80, " Link: virtual pager"},
+      {" Link: virtual pager, memory /home/operator/.local/state/k55eedi/pager.bin, faults "
+       "noeeprom,flip",
+       64, " Link: virtual pager, memory .../pager.bin, faults noeeprom,flip"},
+      {" Read kept as /home/operator/.local/state/k55eedi/backups/20261224-101500.bin", 60,
+       " Read kept as .../state/k55eedi/backups/20261224-101500.bin"},
+      {difference, 80,
+       " 3 bytes, 2 cells differ....ssage tone B (EEPROM byte 16): wrote 0x0F, read 0x0E"},
+      {difference, 40, "...EPROM byte 16): wrote 0x0F, read 0x0E"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = fit_status(c.text, c.width);
+    EXPECT_EQ(shown, c.shown) << c.width;
+    EXPECT_LE(shown.size(), c.width);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,13 @@ TEST_F(CliTest, HelpShowsTheCommandsAndTheLoopForABoxOfPagers) {
   }
 }
 
+TEST_F(CliTest, VersionIsTheBuildsOne) {
+  const Output o = run({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string("k55tool ") + K55_VERSION + "\n");
+  EXPECT_EQ(o.err, "");
+}
+
 TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
   const std::string in = write("in.bin", shipped());
   const std::string out = path("out.bin");

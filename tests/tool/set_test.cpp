@@ -119,6 +119,20 @@ TEST_F(SetTest, WritesTheEncodedConfiguration) {
   EXPECT_EQ(run({"check", path("out.bin")}).status, 0);
 }
 
+TEST_F(SetTest, ANumberTheEncoderChangesIsReported) {
+  const std::string in = write("in.bin", shipped());
+  const Output changed =
+      run({"set", in, path("out.bin"), "address[1].pnenable=INACTIVE", "address[1].pn=2005009"});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.err.find("k55tool: address[1].pn 2005009 is saved as 2005008"),
+            std::string::npos)
+      << changed.err;
+  const Output kept =
+      run({"set", in, path("out.bin"), "address[1].pnenable=INACTIVE", "address[1].pn=2005008"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.err, "");
+}
+
 TEST_F(SetTest, CarriesTheInputsUninterpretedBytes) {
   Bytes in = shipped();
   in[26] = 0x5A;

@@ -72,10 +72,16 @@ class ToolTest : public ::testing::Test {
   // The whole command line, with an environment of the test's own.
   Output run(const std::vector<std::string>& args,
              const std::vector<std::pair<std::string, std::string>>& env = {}) const {
+    return run_with_input("", args, env);
+  }
+  // The same with `input` as standard input.
+  Output run_with_input(const std::string& input, const std::vector<std::string>& args,
+                        const std::vector<std::pair<std::string, std::string>>& env = {}) const {
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     Output o;
-    o.status = run_tool(args, {out, err}, [&env](const char* name) -> const char* {
+    o.status = run_tool(args, {out, err, in}, [&env](const char* name) -> const char* {
       for (const auto& [key, value] : env)
         if (key == name) return value.c_str();
       return nullptr;

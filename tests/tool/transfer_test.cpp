@@ -134,15 +134,40 @@ TEST_F(TransferTest, ReadKeepsTheFileAndABackup) {
   EXPECT_EQ(o.err.find("note:"), std::string::npos) << "a sound read has nothing to note";
 }
 
-TEST_F(TransferTest, AReadOfNothingWritesNothing) {
-  for (const char* faults : {"nopower", "noeeprom", "no5001"}) {
+TEST_F(TransferTest, AReadOfNothingWritesNoFileButKeepsTheBackup) {
+  struct Case {
+    const char* faults;
+    size_t backups;  // none without power: nothing was read
+  };
+  for (const Case& c : {Case{"nopower", 0}, Case{"noeeprom", 1}, Case{"no5001", 1}}) {
+    std::filesystem::remove_all(path("backups"));
     std::string error;
-    pager::VirtualPager pager(clock_, pager::as_shipped(), *pager::Faults::parse(faults, &error));
+    pager::VirtualPager pager(clock_, pager::as_shipped(), *pager::Faults::parse(c.faults, &error));
     const Output o = read_from(pager, path("read.bin"));
-    EXPECT_EQ(o.status, 1) << faults;
-    EXPECT_FALSE(exists("read.bin")) << faults;
-    EXPECT_FALSE(exists("backups")) << faults;
+    EXPECT_EQ(o.status, 1) << c.faults;
+    EXPECT_FALSE(exists("read.bin")) << c.faults;
+    size_t kept = 0;
+    if (exists("backups"))
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path("backups")))
+        ++kept;
+    EXPECT_EQ(kept, c.backups) << c.faults << "\n" << o.err;
   }
+}
+
+TEST_F(TransferTest, ABadOutputPathNeverLosesTheRead) {
+  const Bytes file = other();
+  pager::VirtualPager pager(clock_, memory_of(file));
+  const Output o = read_from(pager, path("no-such-folder/read.bin"));
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("k55tool: cannot write " + path("no-such-folder/read.bin") +
+                       ": No such file or directory"),
+            std::string::npos)
+      << o.err;
+  std::vector<std::filesystem::path> backups;
+  for (const auto& e : std::filesystem::directory_iterator(path("backups")))
+    backups.push_back(e.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(read("backups/" + backups[0].filename().string()), file);
 }
 
 TEST_F(TransferTest, AReadThatFailsTheCheckIsKeptAndNoted) {
