@@ -63,3 +63,13 @@ foreach(scenario screens session files p5001 lone_esc resize signals faults)
                    --standin $<TARGET_FILE:ppdev-standin> --through-standin ${scenario})
   set_tests_properties(e2e_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
+
+# A few of them through the GPIO stand-in too: the faults, the signals and the
+# PCF5001 programmer, whose line work differs most between the two cables.
+foreach(scenario faults signals p5001)
+  add_test(NAME e2e_gpio_standin.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:gpio-standin> --through-standin ${scenario})
+  set_tests_properties(e2e_gpio_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+endforeach()

@@ -12,9 +12,10 @@ k55tool as a plain command, without tmux.
 
     k55e2e.py --binary build/k55eedi --tool build/k55tool --golden tests/e2e/golden SCENARIO
 
-With --standin build/ppdev-standin the standin scenarios compare the link
-through the port stand-in with the virtual pager; with --through-standin as
-well, every programme of any scenario runs through the stand-in.
+With --standin build/ppdev-standin (or build/gpio-standin) the standin
+scenarios compare the link through that stand-in with the virtual pager; with
+--through-standin as well, every programme of any scenario runs through the
+stand-in.
 """
 
 import argparse
@@ -1194,6 +1195,8 @@ def scenario_standin_tool(env):
             (rc_v, said_v, _), (rc_s, said_s, err_s) = same_as_virtual(env, name.replace(" ", "_"), shipped, run, traces=fault is None)
             check((rc_v, said_v) == (rc_s, said_s), "%s: %r through the stand-in, %r on the virtual pager" % (name, (rc_s, said_s), (rc_v, said_v)))
             check(at_rest(env) in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
+            if args == ["probe"] and fault in ("nopower", "noeeprom", "no5001"):
+                check(rc_s == 1 and any("FAILED" in l for l in said_s), "%s names no failing step: %r" % (name, said_s))
 
     # flock(1) holds the port as a first programme would, --hold a line of the
     # GPIO chip; k55tool is the second.
@@ -1242,7 +1245,7 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--tool", help="k55tool, for the tool scenario")
     parser.add_argument("--golden", required=True)
-    parser.add_argument("--standin", help="ppdev-standin, for the standin scenarios")
+    parser.add_argument("--standin", help="ppdev-standin or gpio-standin, for the standin scenarios")
     parser.add_argument("--through-standin", action="store_true", help="run every programme through the stand-in")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
