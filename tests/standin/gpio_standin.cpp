@@ -44,7 +44,7 @@ std::unique_ptr<DeviceModel> make(CableSide& cable, const Options& options, std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  const StandinKind kind{"gpio-standin", "/dev/gpiochip0", "/dev/gpiochipN", "gpio",
-                         "requested",    " [--hold LINE]", K55_GPIO_SHIM,    make};
+  const StandinKind kind{"gpio-standin", "/dev/gpiochip0", "/dev/gpiochipN", "gpio", "requested",
+                         "--hold",       "LINE",           K55_GPIO_SHIM,    make};
   return run_standin(kind, argc, argv);
 }

@@ -26,7 +26,7 @@ constexpr guint kVanishWaitMs = 2000;  // for the descriptors of a programme tha
 constexpr guint kPollMs = 10;
 
 struct Standin {
-  Standin(const StandinKind& k) : kind(k), device(k.device) {}
+  explicit Standin(const StandinKind& k) : kind(k), device(k.device) {}
   const StandinKind& kind;
   Options options;
   std::string device;
@@ -226,8 +226,7 @@ int parse_options(Standin& s, int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--device") {
       s.device = argv[i + 1];
-    } else if (option.rfind("--", 0) == 0 &&
-               std::string(s.kind.options_usage).find(option + " ") != std::string::npos) {
+    } else if (!option.empty() && option == s.kind.option) {
       s.options[option] = argv[i + 1];
     } else {
       return 0;
@@ -243,8 +242,10 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   Standin s(kind);
   const int i = parse_options(s, argc, argv);
   if (i == 0) {
+    const std::string own =
+        *kind.option ? std::string(" [") + kind.option + " " + kind.option_value + "]" : "";
     std::fprintf(stderr, "usage: %s [--device %s]%s -- PROGRAM ARGS...\n", kind.name,
-                 kind.device_form, kind.options_usage);
+                 kind.device_form, own.c_str());
     return 2;
   }
   if (s.device.rfind("/dev/", 0) != 0 || s.device.size() <= 5 ||

@@ -35,17 +35,18 @@ class DeviceModel {
   virtual bool driven(int pin) const = 0;
 };
 
-// Options of one kind of stand-in beyond --device, each with one value.
+// The values given to a kind's own options, by option.
 using Options = std::map<std::string, std::string>;
 
 struct StandinKind {
-  const char* name;           // of the programme, for its messages
-  const char* device;         // the default device node
-  const char* device_form;    // e.g. /dev/parportN
-  const char* subsystem;      // the device's udev subsystem
-  const char* held;           // what a device still held was left: "claimed"
-  const char* options_usage;  // the kind's own options, for the usage line
-  std::string preload;        // a library to load before umockdev's, or empty
+  const char* name;          // of the programme, for its messages
+  const char* device;        // the default device node
+  const char* device_form;   // e.g. /dev/parportN
+  const char* subsystem;     // the device's udev subsystem
+  const char* held;          // what a device still held was left: "claimed"
+  const char* option;        // the kind's own option, with one value, or ""
+  const char* option_value;  // its value's name, for the usage line
+  std::string preload;       // a library to load before umockdev's, or empty
   // The device model on the pager's cable; nullptr, with *error, when the options do not fit.
   std::function<std::unique_ptr<DeviceModel>(CableSide&, const Options&, std::string*)> make;
 };
