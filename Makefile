@@ -14,7 +14,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DK55_WERROR=ON,)
 # file, a command, or fuzzer-runtime (the libFuzzer runtime clang++ links).
 # What the programmes need to build:
 RUN_NEEDS  := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
-              libncurses-dev:/usr/include/ncursesw/ncurses.h
+              libncurses-dev:/usr/include/ncursesw/ncurses.h \
+              linux-libc-dev:/usr/include/linux/gpio.h
 # What the tests need beyond that:
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libbenchmark-dev:/usr/include/benchmark/benchmark.h \
@@ -91,13 +92,16 @@ test: tests-configured
 test-fast: tests-configured
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# On the virtual pager, then once through the port stand-in (built with the
-# tests), where every register access is an ioctl.
+# On the virtual pager, then once through each stand-in (built with the
+# tests), where every register access (parallel port) or line change (GPIO)
+# is an ioctl.
 bench: tests-configured
-	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin
+	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin gpio-standin
 	./$(BUILD)/k55bench
 	rm -f $(BUILD)/bench-pager.bin
 	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ppdev-standin -- ./$(BUILD)/k55bench --port /dev/parport0
+	rm -f $(BUILD)/bench-pager.bin
+	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/gpio-standin -- ./$(BUILD)/k55bench --port /dev/gpiochip0
 
 # Every fuzzer for FUZZ_SECONDS each, one after the other; what they find
 # beyond the corpus in tests/fuzz/corpus stays in build/fuzz/corpus-NAME.

@@ -8,6 +8,9 @@
 //   k55bench                      on the virtual pager
 //   k55bench --port /dev/parportN through that port (under ppdev-standin, the
 //                                 cost of one ioctl per register access)
+//   k55bench --port /dev/gpiochipN through that chip's header, default wiring
+//                                 (under gpio-standin, one ioctl per line change
+//                                 or status read)
 #include <stdlib.h>
 
 #include <cstdio>
@@ -21,6 +24,7 @@
 
 #include "codec/images.h"
 #include "link/at24c01.h"
+#include "link/gpio_port.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/ppdev_port.h"
@@ -98,21 +102,40 @@ class CountingClock : public Clock {
   std::vector<uint32_t> asked_;
 };
 
-// Counts the register accesses: through ppdev each is one ioctl.
+// Counts the register accesses: through ppdev each is one ioctl. A GPIO
+// link answers reads of the data and control registers from its latches, so
+// there only the writes that change a line and the status reads are.
 class CountingPort : public Port {
  public:
-  explicit CountingPort(Port& inner) : inner_(inner) {}
-  uint8_t read_data() override { return ++calls_, inner_.read_data(); }
-  void write_data(uint8_t value) override { ++calls_, inner_.write_data(value); }
-  uint8_t read_status() override { return ++calls_, inner_.read_status(); }
-  uint8_t read_control() override { return ++calls_, inner_.read_control(); }
-  void write_control(uint8_t value) override { ++calls_, inner_.write_control(value); }
+  CountingPort(Port& inner, bool latched) : inner_(inner), latched_(latched) {}
+  uint8_t read_data() override { return latch_read(), inner_.read_data(); }
+  void write_data(uint8_t value) override {
+    written(latched_ && value == inner_.read_data());
+    inner_.write_data(value);
+  }
+  uint8_t read_status() override { return ++calls_, ++ioctls_, inner_.read_status(); }
+  uint8_t read_control() override { return latch_read(), inner_.read_control(); }
+  void write_control(uint8_t value) override {
+    written(latched_ && value == inner_.read_control());
+    inner_.write_control(value);
+  }
   uint64_t calls() const { return calls_; }
-  void restart() { calls_ = 0; }
+  uint64_t ioctls() const { return ioctls_; }
+  void restart() { calls_ = ioctls_ = 0; }
 
  private:
+  void latch_read() {
+    ++calls_;
+    if (!latched_) ++ioctls_;
+  }
+  void written(bool unchanged_latch) {
+    ++calls_;
+    if (!unchanged_latch) ++ioctls_;
+  }
   Port& inner_;
+  bool latched_;
   uint64_t calls_ = 0;
+  uint64_t ioctls_ = 0;
 };
 
 struct Run {
@@ -121,10 +144,11 @@ struct Run {
   double minimum_s;
   double floor_s;  // the same delays with no line work
   uint64_t port_calls;
+  uint64_t ioctls;  // the accesses that reach the device
   double ratio() const { return wall_s / minimum_s; }
   double floor() const { return floor_s / minimum_s; }
-  // What each register access cost beyond the delays around it.
-  double us_per_call() const { return (wall_s - floor_s) * 1e6 / static_cast<double>(port_calls); }
+  // What each access that reaches the device cost beyond the delays around it.
+  double us_per_call() const { return (wall_s - floor_s) * 1e6 / static_cast<double>(ioctls); }
 };
 
 double replay(const std::vector<uint32_t>& asked) {
@@ -143,8 +167,12 @@ Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
   sequence();
   const uint64_t wall = clock_ns(CLOCK_MONOTONIC) - wall0;
   const uint64_t cpu = clock_ns(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-  return {wall / 1e9, cpu / 1e9, static_cast<double>(clock.counts()) / kTimerHz,
-          replay(clock.asked()), port.calls()};
+  return {wall / 1e9,
+          cpu / 1e9,
+          static_cast<double>(clock.counts()) / kTimerHz,
+          replay(clock.asked()),
+          port.calls(),
+          port.ioctls()};
 }
 
 // The cost of an access only through a port: on the virtual pager it is
@@ -155,7 +183,10 @@ void report(const char* name, const Run& run, bool through_port) {
       "s), %llu register accesses",
       name, run.wall_s, run.minimum_s, run.ratio(), run.floor(), run.cpu_s, run.cpu_s / run.wall_s,
       static_cast<unsigned long long>(run.port_calls));
-  if (through_port) std::printf(", %.1f us each beyond the floor", run.us_per_call());
+  if (through_port) {
+    std::printf(", %llu ioctls, %.1f us each beyond the floor",
+                static_cast<unsigned long long>(run.ioctls), run.us_per_call());
+  }
   std::printf("\n");
 }
 
@@ -218,11 +249,15 @@ int main(int argc, char** argv) {
   RealClock real;
   CountingClock clock(real);
   std::unique_ptr<pager::VirtualPager> pager;
-  std::unique_ptr<PpdevPort> device;
+  std::unique_ptr<Port> device;
   Port* port = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
     std::string error;
-    device = PpdevPort::open(argv[2], &error);
+    if (std::strstr(argv[2], "gpiochip") != nullptr) {
+      device = GpioPort::open(argv[2], *gpio_wiring_from(nullptr, &error), &error);
+    } else {
+      device = PpdevPort::open(argv[2], &error);
+    }
     if (!device) {
       std::fprintf(stderr, "k55bench: %s\n", error.c_str());
       return 2;
@@ -233,10 +268,10 @@ int main(int argc, char** argv) {
     pager = std::make_unique<pager::VirtualPager>(clock, pager::as_shipped());
     port = pager.get();
   } else {
-    std::fprintf(stderr, "usage: k55bench [--port /dev/parportN]\n");
+    std::fprintf(stderr, "usage: k55bench [--port /dev/parportN | --port /dev/gpiochipN]\n");
     return 2;
   }
-  CountingPort counted(*port);
+  CountingPort counted(*port, dynamic_cast<GpioPort*>(device.get()) != nullptr);
   Link link{counted, clock};
 
   Images img{};

@@ -1,22 +1,38 @@
-# build/ppdev-standin: the kernel's parallel-port driver stood in for, with
-# the virtual pager behind the port, so that the real-port link runs whole in
-# the tests. Test equipment: built with the tests, on umockdev.
+# build/ppdev-standin and build/gpio-standin: the kernel's parallel-port
+# driver and its GPIO character device stood in for, with the virtual pager
+# behind the cable, so that the real links run whole in the tests. Test
+# equipment: built with the tests, on umockdev.
 if(NOT K55_TESTS)
   return()
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(UMOCKDEV IMPORTED_TARGET umockdev-1.0)
 if(NOT UMOCKDEV_FOUND)
-  message(FATAL_ERROR "umockdev is needed for the port stand-in (Debian package libumockdev-dev)")
+  message(FATAL_ERROR "umockdev is needed for the stand-ins (Debian package libumockdev-dev)")
 endif()
 
 add_library(k55standin STATIC ${CMAKE_SOURCE_DIR}/tests/standin/cable_side.cpp
-                              ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_model.cpp)
+                              ${CMAKE_SOURCE_DIR}/tests/standin/runner.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_model.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/standin/gpio_model.cpp)
 target_include_directories(k55standin PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(k55standin PUBLIC k55core)
+target_link_libraries(k55standin PUBLIC k55core PkgConfig::UMOCKDEV)
 
 add_executable(ppdev-standin ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_standin.cpp)
-target_link_libraries(ppdev-standin PRIVATE k55standin PkgConfig::UMOCKDEV)
+target_link_libraries(ppdev-standin PRIVATE k55standin)
+
+# Loaded into the programme beside umockdev's library, which it must not
+# outrun: no sanitizer runtime of its own.
+add_library(k55gpio-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/gpio_shim.cpp)
+target_include_directories(k55gpio-shim PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(k55gpio-shim PRIVATE -fno-sanitize=all)
+target_link_options(k55gpio-shim PRIVATE -fno-sanitize=all)
+target_link_libraries(k55gpio-shim PRIVATE ${CMAKE_DL_LIBS})
+
+add_executable(gpio-standin ${CMAKE_SOURCE_DIR}/tests/standin/gpio_standin.cpp)
+target_link_libraries(gpio-standin PRIVATE k55standin)
+target_compile_definitions(gpio-standin PRIVATE K55_GPIO_SHIM="$<TARGET_FILE:k55gpio-shim>")
+add_dependencies(gpio-standin k55gpio-shim)
 
 file(GLOB K55_STANDIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standin/*_test.cpp)
 add_executable(test_standin ${K55_STANDIN_TESTS})
@@ -30,6 +46,11 @@ foreach(scenario standin standin_tool)
                    --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
                    --standin $<TARGET_FILE:ppdev-standin> ${scenario})
   set_tests_properties(e2e.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+  add_test(NAME e2e_gpio.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:gpio-standin> ${scenario})
+  set_tests_properties(e2e_gpio.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
 
 # The end-to-end scenarios once more with every programme through the
@@ -41,4 +62,14 @@ foreach(scenario screens session files p5001 lone_esc resize signals faults)
                    --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
                    --standin $<TARGET_FILE:ppdev-standin> --through-standin ${scenario})
   set_tests_properties(e2e_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+endforeach()
+
+# A few of them through the GPIO stand-in too: the faults, the signals and the
+# PCF5001 programmer, whose line work differs most between the two cables.
+foreach(scenario faults signals p5001)
+  add_test(NAME e2e_gpio_standin.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:gpio-standin> --through-standin ${scenario})
+  set_tests_properties(e2e_gpio_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <optional>
 
+#include "link/gpio_port.h"
+#include "link/ppdev_port.h"
 #include "link/real_clock.h"
 
 namespace k55 {
@@ -112,12 +114,32 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
   return true;
 }
 
+// A GPIO chip by its name, as the kernel names its devices.
+bool is_gpio_chip(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.compare(slash == std::string::npos ? 0 : slash + 1, 8, "gpiochip") == 0;
+}
+
+bool open_device(LinkSetup& setup, const Environment& env, const std::string& path,
+                 std::string* error) {
+  if (!is_gpio_chip(path)) {
+    setup.device = PpdevPort::open(path, error);
+    setup.description = path;
+    return setup.device != nullptr;
+  }
+  const char* given = env("K55EEDI_GPIO");
+  const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
+  if (!wiring) return false;
+  setup.device = GpioPort::open(path, *wiring, error);
+  const bool own = given != nullptr && *given != '\0';
+  setup.description = path + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
+  return setup.device != nullptr;
+}
+
 bool open_real(LinkSetup& setup, const Environment& env, const std::string& path,
                std::string* error) {
   setup.clock = std::make_unique<RealClock>();
-  setup.device = PpdevPort::open(path, error);
-  if (!setup.device) return false;
-  setup.description = path;
+  if (!open_device(setup, env, path, error)) return false;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   if (trace.empty()) return true;
   setup.description += ", trace " + trace;
@@ -166,8 +188,8 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error)
   } else if (port.find('/') != std::string::npos) {
     ok = open_real(*setup, env, port, error);
   } else {
-    *error =
-        "K55EEDI_PORT=" + port + ": not a port (use sim, or a device path such as /dev/parport0)";
+    *error = "K55EEDI_PORT=" + port +
+             ": not a port (use sim, or a device path such as /dev/parport0 or /dev/gpiochip0)";
   }
   if (!ok) return nullptr;
   return setup;

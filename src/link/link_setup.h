@@ -1,6 +1,8 @@
 // The link the environment chooses, with every part it is made of:
 //   K55EEDI_PORT        unset or "sim": the virtual pager; a path such as
-//                       /dev/parport0: that real port, on real time
+//                       /dev/parport0: that real port, on real time; a GPIO
+//                       chip such as /dev/gpiochip0: the cable on its header
+//   K55EEDI_GPIO        the GPIO cable's wiring (see gpio_wiring.h)
 //   K55EEDI_PAGER       the virtual pager's memory file
 //                       (default $XDG_STATE_HOME/k55eedi/pager.bin, else
 //                       ~/.local/state/k55eedi/pager.bin); a name ending in
@@ -15,8 +17,9 @@
 #include <string>
 
 #include "link/clock.h"
+#include "link/emergency.h"
 #include "link/link.h"
-#include "link/ppdev_port.h"
+#include "link/port.h"
 #include "link/vcd_trace.h"
 #include "pager/memory_file.h"
 #include "pager/virtual_pager.h"
@@ -28,7 +31,7 @@ struct LinkSetup {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<VcdTrace> trace;
   std::unique_ptr<pager::FilePager> pager_file;  // when the link is virtual
-  std::unique_ptr<PpdevPort> device;             // when the link is a real port
+  std::unique_ptr<Port> device;                  // when the link is a real port
   std::unique_ptr<TracePort> traced;             // the real port, traced
   std::string description;                       // what the link is, for the operator
   // A box of virtual pagers (K55EEDI_PAGER=DIR/): the folder, the number of

@@ -173,7 +173,7 @@ void PpdevPort::write_control(uint8_t value) {
   if (ioctl(fd_, PPWCONTROL, &v) < 0) fail("writing the control register");
 }
 
-void link_emergency_rest() {
+void ppdev_emergency_rest() {
   const int fd = g_claimed_fd.exchange(-1);
   if (fd >= 0) rest_and_release(fd);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "link/emergency.h"
 #include "link/port.h"
 
 namespace k55 {
@@ -37,8 +38,7 @@ class PpdevPort : public Port {
   std::string path_;
 };
 
-// Puts the lines of the claimed port at rest and releases it. Async-signal-
-// safe: a SIGTERM or SIGHUP handler calls it before the programme dies.
-void link_emergency_rest();
+// Puts the lines of the claimed port at rest and releases it. Async-signal-safe.
+void ppdev_emergency_rest();
 
 }  // namespace k55

@@ -56,9 +56,10 @@ step that got no answer or a batch ended with pagers not done; 2 bad usage,
 a file that cannot be read or written, or a port that cannot be opened.
 
 The link is the one k55eedi uses: K55EEDI_PORT (sim or a device such as
-/dev/parport0), K55EEDI_PAGER (a name ending in / is a folder of pagers,
-one memory file each, for batch), K55EEDI_PAGER_FAULT, K55EEDI_CLOCK,
-K55EEDI_TRACE. Backups of every read go to $XDG_STATE_HOME/k55eedi/backups,
+/dev/parport0 or /dev/gpiochip0), K55EEDI_GPIO, K55EEDI_PAGER (a name
+ending in / is a folder of pagers, one memory file each, for batch),
+K55EEDI_PAGER_FAULT, K55EEDI_CLOCK, K55EEDI_TRACE. Backups of every read go
+to $XDG_STATE_HOME/k55eedi/backups,
 else ~/.local/state/k55eedi/backups.
 
 A box of pagers, each with its own pager number, from one saved

@@ -12,9 +12,10 @@ k55tool as a plain command, without tmux.
 
     k55e2e.py --binary build/k55eedi --tool build/k55tool --golden tests/e2e/golden SCENARIO
 
-With --standin build/ppdev-standin the standin scenarios compare the link
-through the port stand-in with the virtual pager; with --through-standin as
-well, every programme of any scenario runs through the stand-in.
+With --standin build/ppdev-standin (or build/gpio-standin) the standin
+scenarios compare the link through that stand-in with the virtual pager; with
+--through-standin as well, every programme of any scenario runs through the
+stand-in.
 """
 
 import argparse
@@ -1142,13 +1143,49 @@ def scenario_batch(env):
 
 # ------------------------------------------------------- through the stand-in
 
-AT_REST = "ppdev-standin: /dev/parport0 released, lines at rest"
+# The lines the GPIO cable's pull resistors hold high while nothing drives
+# them; the virtual pager starts with them low.
+PULLED_HIGH = ("reset", "scl", "sda", "data_enable", "write_data", "p09")
+
+
+def is_gpio(env):
+    return os.path.basename(env.standin).startswith("gpio")
+
+
+def at_rest(env):
+    """What the stand-in says when the programme left its device at rest."""
+    device = "/dev/gpiochip0" if is_gpio(env) else "/dev/parport0"
+    return "%s: %s released, lines at rest" % (os.path.basename(env.standin), device)
 
 
 def vcd_changes(path):
     """A trace's line changes in order, without their times."""
     with open(path) as f:
         return [line for line in f.read().split("\n") if line and not line.startswith("#")]
+
+
+def without_first_drives(virtual, standin):
+    """The two traces of the GPIO cable, on which the lines in PULLED_HIGH
+    start high, with the one change per such line that only the starting
+    levels make: the programme's first drive of the line, which moves it on
+    one trace and not on the other. Every other change must match."""
+    ids = {}
+    for line in virtual:
+        words = line.split()
+        if words[:1] == ["$var"] and words[4] in PULLED_HIGH:
+            ids[words[3]] = words[4]
+    def split(trace):
+        start = trace.index("$dumpvars")
+        end = trace.index("$end", start)
+        return trace[:start], trace[end + 1 :]
+    (head_v, changes_v), (head_s, changes_s) = split(virtual), split(standin)
+    for wire in ids:
+        count_v = sum(1 for c in changes_v if c[1:] == wire)
+        count_s = sum(1 for c in changes_s if c[1:] == wire)
+        longer = changes_v if count_v == count_s + 1 else changes_s if count_s == count_v + 1 else None
+        if longer is not None:
+            del longer[next(i for i, c in enumerate(longer) if c[1:] == wire)]
+    return head_v + changes_v, head_s + changes_s
 
 
 def same_as_virtual(env, name, memory, run, traces=True, release=()):
@@ -1168,6 +1205,8 @@ def same_as_virtual(env, name, memory, run, traces=True, release=()):
             got[standin] = (got[standin], f.read(), vcd_changes(trace))
     (_, mem_v, trace_v), (_, mem_s, trace_s) = got[False], got[True]
     check(mem_v == mem_s, "%s: the memory through the stand-in differs from the virtual pager's" % name)
+    if is_gpio(env):
+        trace_v, trace_s = without_first_drives(trace_v, trace_s)
     if trace_s[: len(trace_v)] == trace_v and trace_s[len(trace_v) :] == list(release):
         trace_s = trace_v
     if traces and trace_v != trace_s:
@@ -1221,7 +1260,7 @@ def scenario_standin(env):
 
         (screen_v, _), (screen_s, err_s) = same_as_virtual(env, name, changed, run, release=release)
         check(screen_v == screen_s, "%s: the screen through the stand-in differs:\n%s" % (name, screen_diff(screen_v, screen_s)))
-        check(AT_REST in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
+        check(at_rest(env) in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
 
     t = env.start(standin=True)
     t.wait_screen(env.golden("page1.txt"), "page 1 at start")
@@ -1229,7 +1268,7 @@ def scenario_standin(env):
     check(len(children) == 1, "expected the stand-in as the wrapper's one child: %s" % children)
     os.kill(children[0], signal.SIGTERM)
     check(t.wait_exit() == 128 + signal.SIGTERM, "exit status after SIGTERM through the stand-in")
-    check(AT_REST in t.stderr(), "after SIGTERM the stand-in did not see the port released at rest: %r" % t.stderr())
+    check(at_rest(env) in t.stderr(), "after SIGTERM the stand-in did not see the port released at rest: %r" % t.stderr())
     t.check_restored()
 
 
@@ -1246,11 +1285,11 @@ def scenario_standin_tool(env):
         result = subprocess.run(env.launch(env.tool, standin) + args, cwd=env.work, env=env.process_env(extra_env),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         # What the link is and what the stand-in saw are the runs' only differences.
-        said = [l for l in (result.stdout + result.stderr).split("\n") if not l.startswith(("link:", "ppdev-standin:", "backup "))]
+        said = [l for l in (result.stdout + result.stderr).split("\n") if not l.startswith(("link:", "ppdev-standin:", "gpio-standin:", "backup "))]
         return result.returncode, said, result.stderr
 
     for fault in [None, "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]:
-        for args in (["read", os.path.join(env.work, "read.cfg")], ["write", written]):
+        for args in (["read", os.path.join(env.work, "read.cfg")], ["write", written], ["probe"]):
             name = "k55tool %s (fault %s)" % (args[0], fault)
             extra = {"K55EEDI_PAGER_FAULT": fault} if fault else {}
 
@@ -1261,12 +1300,17 @@ def scenario_standin_tool(env):
 
             (rc_v, said_v, _), (rc_s, said_s, err_s) = same_as_virtual(env, name.replace(" ", "_"), shipped, run, traces=fault is None)
             check((rc_v, said_v) == (rc_s, said_s), "%s: %r through the stand-in, %r on the virtual pager" % (name, (rc_s, said_s), (rc_v, said_v)))
-            check(AT_REST in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
+            check(at_rest(env) in err_s, "%s: the stand-in did not see the port released at rest: %r" % (name, err_s))
+            if args == ["probe"] and fault in ("nopower", "noeeprom", "no5001"):
+                check(rc_s == 1 and any("FAILED" in l for l in said_s), "%s names no failing step: %r" % (name, said_s))
 
-    # flock(1) holds the port as a first programme would; k55tool is the second.
-    result = subprocess.run([env.standin, "--", "flock", "/dev/parport0", env.tool, "read", "second.cfg"], cwd=env.work,
+    # flock(1) holds the port as a first programme would, --hold a line of the
+    # GPIO chip; k55tool is the second.
+    second = ["--hold", "24", "--"] if is_gpio(env) else ["--", "flock", "/dev/parport0"]
+    said = "line 24 (power) is in use" if is_gpio(env) else "port in use"
+    result = subprocess.run([env.standin] + second + [env.tool, "read", "second.cfg"], cwd=env.work,
                             env=env.process_env(None), capture_output=True, text=True, timeout=30)
-    check(result.returncode != 0 and "port in use" in result.stderr, "a second programme on the port: %d %r" % (result.returncode, result.stderr))
+    check(result.returncode != 0 and said in result.stderr, "a second programme on the port: %d %r" % (result.returncode, result.stderr))
 
     trace = os.path.join(env.root, "term.vcd")
     run = subprocess.Popen([env.standin, "--", env.tool, "write", written], cwd=env.work,
@@ -1280,7 +1324,7 @@ def scenario_standin_tool(env):
     run.send_signal(signal.SIGTERM)
     err = run.communicate(timeout=30)[1]
     check(run.returncode == 128 + signal.SIGTERM, "exit status after SIGTERM mid-write: %d" % run.returncode)
-    check(AT_REST in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
+    check(at_rest(env) in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
 
 
 SCENARIOS = {
@@ -1308,7 +1352,7 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--tool", help="k55tool, for the tool scenario")
     parser.add_argument("--golden", required=True)
-    parser.add_argument("--standin", help="ppdev-standin, for the standin scenarios")
+    parser.add_argument("--standin", help="ppdev-standin or gpio-standin, for the standin scenarios")
     parser.add_argument("--through-standin", action="store_true", help="run every programme through the stand-in")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))

@@ -119,6 +119,7 @@ TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
   const Case cases[] = {
       {"K55EEDI_PORT", "lpt1", "K55EEDI_PORT=lpt1: not a port"},
       {"K55EEDI_PORT", "/dev/parport-none-here", "/dev/parport-none-here: no such device"},
+      {"K55EEDI_PORT", "/dev/gpiochip-none-here", "/dev/gpiochip-none-here: no such GPIO chip"},
       {"K55EEDI_CLOCK", "fast", "K55EEDI_CLOCK=fast: unknown clock"},
       {"K55EEDI_PAGER_FAULT", "smoke", "K55EEDI_PAGER_FAULT: "},
       {"K55EEDI_TRACE", "/nonexistent-dir/t.vcd", "/nonexistent-dir/t.vcd: cannot write"},
@@ -183,6 +184,15 @@ TEST_F(LinkSetupTest, ABoxConnectsItsPagersInTurn) {
   std::ofstream(box / "0003.faults") << "smoke";
   EXPECT_FALSE(setup->connect_next(&error));
   EXPECT_EQ(error.find((box / "0003.faults").string() + ": "), 0u) << error;
+}
+
+// A wiring that cannot be is refused before any chip is opened.
+TEST_F(LinkSetupTest, GpioWiringIsCheckedFirst) {
+  vars["K55EEDI_PORT"] = "/dev/gpiochip-none-here";
+  vars["K55EEDI_GPIO"] = "reset=17,scl=17";
+  std::string error;
+  EXPECT_FALSE(open(&error));
+  EXPECT_EQ(error, "K55EEDI_GPIO: line 17 is given to both reset and scl");
 }
 
 TEST_F(LinkSetupTest, MemoryFileOfTheWrongSizeIsRefused) {

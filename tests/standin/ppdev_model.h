@@ -8,25 +8,25 @@
 #include <map>
 
 #include "standin/cable_side.h"
+#include "standin/runner.h"
 
 namespace k55::standin {
 
-class PpdevModel {
+class PpdevModel : public DeviceModel {
  public:
   // Data and control latches start at 0, as the virtual pager assumes.
   explicit PpdevModel(CableSide& cable);
 
-  // One per open descriptor, numbered by the caller.
-  void open(int client);
-  // 0, or minus the errno the kernel gives. `arg` holds the bytes the
-  // request's pointer points at (its _IOC_SIZE), read and written in place.
-  int ioctl(int client, unsigned long request, uint8_t* arg, size_t len);
-  // The close of a descriptor: a claim it still holds is released.
-  void close(int client);
+  void open(int client) override;
+  int ioctl(int client, unsigned long request, uint8_t* arg, size_t len) override;
+  // A claim the descriptor still holds is released.
+  void close(int client) override;
 
   bool claimed() const { return holder_ >= 0; }
+  bool held() const override { return claimed(); }
   // The level the PC drives on pin 1 to 9, 14, 16 or 17.
   bool pin(int pin) const;
+  bool driven(int p) const override { return pin(p); }
 
  private:
   struct Client {

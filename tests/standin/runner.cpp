@@ -1,0 +1,293 @@
+#include "standin/runner.h"
+
+#include <glib-unix.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <umockdev.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "link/cable.h"
+#include "link/link_setup.h"
+#include "link/real_clock.h"
+#include "link/vcd_trace.h"
+#include "pager/memory_file.h"
+
+namespace k55::standin {
+
+namespace {
+
+constexpr const char* kPreload = "libumockdev-preload.so.0";
+constexpr guint kVanishWaitMs = 2000;  // for the descriptors of a programme that just ended
+constexpr guint kPollMs = 10;
+
+struct Standin {
+  explicit Standin(const StandinKind& k) : kind(k), device(k.device) {}
+  const StandinKind& kind;
+  Options options;
+  std::string device;
+  std::unique_ptr<RealClock> clock;
+  std::unique_ptr<pager::FilePager> pager;
+  std::unique_ptr<VcdTrace> trace;
+  std::unique_ptr<PagerCable> cable;
+  std::unique_ptr<DeviceModel> port;
+  std::map<UMockdevIoctlClient*, int> clients;
+  int next_client = 0;
+  GMainLoop* loop = nullptr;
+  GPid child = 0;
+  std::optional<int> status;
+  uint32_t violations_before = 0;
+};
+
+gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  Standin& s = *static_cast<Standin*>(data);
+  const auto it = s.clients.find(client);
+  if (it == s.clients.end()) return FALSE;
+  const gulong request = umockdev_ioctl_client_get_request(client);
+  const size_t len = _IOC_SIZE(request);
+  UMockdevIoctlData* target = nullptr;
+  if (len > 0) {
+    GError* error = nullptr;
+    target = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, len, &error);
+    if (target == nullptr) {
+      g_clear_error(&error);
+      umockdev_ioctl_client_complete(client, -1, EFAULT);
+      return TRUE;
+    }
+  }
+  const int result = s.port->ioctl(it->second, request, target ? target->data : nullptr, len);
+  if (target) g_object_unref(target);
+  umockdev_ioctl_client_complete(client, result < 0 ? -1 : result, result < 0 ? -result : 0);
+  return TRUE;
+}
+
+// A descriptor's close shows as its connection going. umockdev 0.17 lets
+// the client's "connected" property fall without notice, so every client is
+// looked at a few times a second; each is held until it has gone.
+gboolean on_poll(gpointer data) {
+  Standin& s = *static_cast<Standin*>(data);
+  for (auto it = s.clients.begin(); it != s.clients.end();) {
+    if (umockdev_ioctl_client_get_connected(it->first)) {
+      ++it;
+      continue;
+    }
+    s.port->close(it->second);
+    g_object_unref(it->first);
+    it = s.clients.erase(it);
+  }
+  if (s.status && s.clients.empty()) g_main_loop_quit(s.loop);
+  return G_SOURCE_CONTINUE;
+}
+
+void on_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  Standin& s = *static_cast<Standin*>(data);
+  const int id = s.next_client++;
+  s.clients[static_cast<UMockdevIoctlClient*>(g_object_ref(client))] = id;
+  s.port->open(id);
+}
+
+gboolean on_wait_over(gpointer data) {
+  g_main_loop_quit(static_cast<Standin*>(data)->loop);
+  return G_SOURCE_REMOVE;
+}
+
+void on_child_exit(GPid, gint status, gpointer data) {
+  Standin& s = *static_cast<Standin*>(data);
+  s.status = status;
+  if (s.clients.empty()) {
+    g_main_loop_quit(s.loop);
+  } else {
+    g_timeout_add(kVanishWaitMs, on_wait_over, data);
+  }
+}
+
+// SIGTERM, SIGHUP and SIGINT go on to PROGRAM, so that it ends the way it
+// would without the stand-in, and the stand-in still reports what it left.
+gboolean forward(Standin& s, int sig) {
+  if (s.status) {
+    g_main_loop_quit(s.loop);  // PROGRAM is gone: stop waiting for its descriptors
+  } else {
+    kill(s.child, sig);
+  }
+  return G_SOURCE_CONTINUE;
+}
+gboolean on_sigterm(gpointer data) {
+  return forward(*static_cast<Standin*>(data), SIGTERM);
+}
+gboolean on_sighup(gpointer data) {
+  return forward(*static_cast<Standin*>(data), SIGHUP);
+}
+gboolean on_sigint(gpointer data) {
+  return forward(*static_cast<Standin*>(data), SIGINT);
+}
+
+bool open_pager(Standin& s, std::string* error) {
+  std::string path;
+  if (const char* p = std::getenv("K55EEDI_PAGER"); p && *p) path = p;
+  if (path.empty()) path = default_pager_file([](const char* n) { return std::getenv(n); });
+  const char* names = std::getenv("K55EEDI_PAGER_FAULT");
+  std::string fault_error;
+  const auto faults = pager::Faults::parse(names ? names : "", &fault_error);
+  if (!faults) {
+    *error = "K55EEDI_PAGER_FAULT: " + fault_error;
+    return false;
+  }
+  s.clock = std::make_unique<RealClock>();
+  s.pager = pager::FilePager::open(*s.clock, path, *faults, error);
+  if (!s.pager) return false;
+  pager::VirtualPager& pager = s.pager->pager();
+  // The device first: the levels it puts on the lines before PROGRAM starts
+  // are where the trace starts.
+  s.cable = std::make_unique<PagerCable>(pager);
+  s.port = s.kind.make(*s.cable, s.options, error);
+  if (!s.port) return false;
+  // Those levels are there before PROGRAM: no part of its timing.
+  s.violations_before = pager.timing_violations();
+  // The trace is the pager's, as without the stand-in; PROGRAM keeps none.
+  if (const char* trace = std::getenv("K55EEDI_TRACE"); trace && *trace) {
+    const LineLevels initial =
+        levels_from_registers(pager.read_data(), pager.read_status(), pager.read_control());
+    s.trace = VcdTrace::open(trace, initial, error);
+    if (!s.trace) return false;
+    pager.set_observer(s.trace.get());
+    g_unsetenv("K55EEDI_TRACE");
+  }
+  return true;
+}
+
+bool attach(Standin& s, UMockdevTestbed* bed, UMockdevIoctlBase* handler, std::string* error) {
+  const std::string name = s.device.substr(5);
+  const std::string record =
+      "P: /devices/" + name + "\nN: " + name + "\nE: SUBSYSTEM=" + s.kind.subsystem + "\n";
+  GError* gerror = nullptr;
+  if (umockdev_testbed_add_from_string(bed, record.c_str(), &gerror) &&
+      umockdev_testbed_attach_ioctl(bed, s.device.c_str(), handler, &gerror)) {
+    return true;
+  }
+  *error = s.device + ": " + gerror->message;
+  g_clear_error(&gerror);
+  return false;
+}
+
+void set_child_environment(const StandinKind& kind, const std::string& device) {
+  std::string preload = kPreload;
+  if (!kind.preload.empty()) preload = kind.preload + ":" + preload;
+  if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
+  g_setenv("LD_PRELOAD", preload.c_str(), TRUE);
+  g_setenv("K55EEDI_PORT", device.c_str(), TRUE);
+}
+
+// What the port was left as: released, and each line the PC drives at rest.
+void report_port(const Standin& s) {
+  const char* name = s.kind.name;
+  if (s.port->held()) {
+    std::fprintf(stderr, "%s: %s was left %s\n", name, s.device.c_str(), s.kind.held);
+    return;
+  }
+  std::string off;
+  for (const RestLevel& r : kRestLevels) {
+    const LineDef& def = cable_line(r.line);
+    if (s.port->driven(def.pin) == r.level) continue;
+    off += std::string(off.empty() ? "" : ", ") + def.name + (r.level ? " low" : " high");
+  }
+  if (off.empty()) {
+    std::fprintf(stderr, "%s: %s released, lines at rest\n", name, s.device.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s released, lines not at rest: %s\n", name, s.device.c_str(),
+                 off.c_str());
+  }
+}
+
+// ... and what the pager saw.
+void report(const Standin& s) {
+  report_port(s);
+  if (const uint32_t n = s.pager->pager().timing_violations() - s.violations_before; n > 0) {
+    std::fprintf(stderr, "%s: %u timing violations on the cable\n", s.kind.name, n);
+  }
+  if (const std::string error = s.pager->take_store_error(); !error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", s.kind.name, error.c_str());
+  }
+}
+
+int exit_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// Options up to "--"; the index of "--", or 0 when the command line does not fit.
+int parse_options(Standin& s, int argc, char** argv) {
+  int i = 1;
+  while (i + 1 < argc && std::string(argv[i]) != "--") {
+    const std::string option = argv[i];
+    if (option == "--device") {
+      s.device = argv[i + 1];
+    } else if (!option.empty() && option == s.kind.option) {
+      s.options[option] = argv[i + 1];
+    } else {
+      return 0;
+    }
+    i += 2;
+  }
+  return i + 1 < argc && std::string(argv[i]) == "--" ? i : 0;
+}
+
+}  // namespace
+
+int run_standin(const StandinKind& kind, int argc, char** argv) {
+  Standin s(kind);
+  const int i = parse_options(s, argc, argv);
+  if (i == 0) {
+    const std::string own =
+        *kind.option ? std::string(" [") + kind.option + " " + kind.option_value + "]" : "";
+    std::fprintf(stderr, "usage: %s [--device %s]%s -- PROGRAM ARGS...\n", kind.name,
+                 kind.device_form, own.c_str());
+    return 2;
+  }
+  if (s.device.rfind("/dev/", 0) != 0 || s.device.size() <= 5 ||
+      s.device.find('/', 5) != std::string::npos) {
+    std::fprintf(stderr, "%s: %s: not a device name (use %s)\n", kind.name, s.device.c_str(),
+                 kind.device_form);
+    return 2;
+  }
+  std::string error;
+  if (!open_pager(s, &error)) {
+    std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
+    return 2;
+  }
+  UMockdevTestbed* bed = umockdev_testbed_new();
+  UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+  g_signal_connect(handler, "handle-ioctl", G_CALLBACK(on_ioctl), &s);
+  g_signal_connect(handler, "client-connected", G_CALLBACK(on_connected), &s);
+  if (!attach(s, bed, handler, &error)) {
+    std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
+    return 2;
+  }
+  set_child_environment(kind, s.device);
+  GError* gerror = nullptr;
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_CHILD_INHERITS_STDIN);
+  if (!g_spawn_async(nullptr, argv + i + 1, nullptr, flags, nullptr, nullptr, &s.child, &gerror)) {
+    std::fprintf(stderr, "%s: %s: %s\n", kind.name, argv[i + 1], gerror->message);
+    g_clear_error(&gerror);
+    return 127;
+  }
+  s.loop = g_main_loop_new(nullptr, FALSE);
+  g_child_watch_add(s.child, on_child_exit, &s);
+  g_timeout_add(kPollMs, on_poll, &s);
+  g_unix_signal_add(SIGTERM, on_sigterm, &s);
+  g_unix_signal_add(SIGHUP, on_sighup, &s);
+  g_unix_signal_add(SIGINT, on_sigint, &s);
+  g_main_loop_run(s.loop);
+  report(s);
+  g_main_loop_unref(s.loop);
+  g_object_unref(handler);
+  g_object_unref(bed);
+  return exit_status(*s.status);
+}
+
+}  // namespace k55::standin

@@ -1,0 +1,56 @@
+// What every kernel stand-in shares: PROGRAM run with umockdev's preload
+// library, so that its calls on one device node reach a device model here,
+// with the virtual pager on the far side of the cable. The pager's memory and
+// faults come from K55EEDI_PAGER and K55EEDI_PAGER_FAULT and K55EEDI_TRACE
+// records the pager's lines; PROGRAM gets K55EEDI_PORT set to the device.
+// When PROGRAM has ended, the stand-in says whether the device was let go
+// with its lines at rest, and exits with PROGRAM's status.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "standin/cable_side.h"
+
+namespace k55::standin {
+
+// A device as the kernel presents it to the descriptors opened on it.
+class DeviceModel {
+ public:
+  virtual ~DeviceModel() = default;
+  // One per open descriptor, numbered by the caller.
+  virtual void open(int client) = 0;
+  // 0, or minus the errno the kernel gives. `arg` holds the bytes the
+  // request's pointer points at (its _IOC_SIZE), read and written in place.
+  virtual int ioctl(int client, unsigned long request, uint8_t* arg, size_t len) = 0;
+  // The close of a descriptor: what it still holds is let go.
+  virtual void close(int client) = 0;
+  // Whether a descriptor still holds the lines.
+  virtual bool held() const = 0;
+  // The level the PC drives on a cable pin (parallel-port numbering).
+  virtual bool driven(int pin) const = 0;
+};
+
+// The values given to a kind's own options, by option.
+using Options = std::map<std::string, std::string>;
+
+struct StandinKind {
+  const char* name;          // of the programme, for its messages
+  const char* device;        // the default device node
+  const char* device_form;   // e.g. /dev/parportN
+  const char* subsystem;     // the device's udev subsystem
+  const char* held;          // what a device still held was left: "claimed"
+  const char* option;        // the kind's own option, with one value, or ""
+  const char* option_value;  // its value's name, for the usage line
+  std::string preload;       // a library to load before umockdev's, or empty
+  // The device model on the pager's cable; nullptr, with *error, when the options do not fit.
+  std::function<std::unique_ptr<DeviceModel>(CableSide&, const Options&, std::string*)> make;
+};
+
+int run_standin(const StandinKind& kind, int argc, char** argv);
+
+}  // namespace k55::standin
