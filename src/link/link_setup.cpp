@@ -81,11 +81,13 @@ bool connect_virtual(LinkSetup& setup, const std::string& path, const std::strin
   return true;
 }
 
-// Pager `number` of the box on the cable.
-bool connect_box_pager(LinkSetup& setup, int number, std::string* error) {
+// Pager `number` of the box on the cable; `swapped` when the operator puts it
+// there in place of the one before.
+bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* error) {
   std::string names = setup.box_faults;
   if (!take_pager_faults(box_file(setup.box, number, ".faults"), names, error)) return false;
   if (!connect_virtual(setup, box_file(setup.box, number, ".bin"), names, error)) return false;
+  if (swapped) setup.pager()->swap_in();
   setup.box_pager = number;
   return true;
 }
@@ -104,7 +106,7 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
   setup.trace_path = trace;
   if (path.back() == '/') {
     setup.box = path;
-    if (!connect_box_pager(setup, 1, error)) return false;
+    if (!connect_box_pager(setup, 1, false, error)) return false;
   } else if (!connect_virtual(setup, path, setup.box_faults, error)) {
     return false;
   }
@@ -156,11 +158,11 @@ bool open_real(LinkSetup& setup, const Environment& env, const std::string& path
 }  // namespace
 
 bool LinkSetup::connect_next(std::string* error) {
-  return box.empty() || connect_box_pager(*this, box_pager + 1, error);
+  return box.empty() || connect_box_pager(*this, box_pager + 1, true, error);
 }
 
 bool LinkSetup::reconnect(std::string* error) {
-  return box.empty() || connect_box_pager(*this, box_pager, error);
+  return box.empty() || connect_box_pager(*this, box_pager, true, error);
 }
 
 Link LinkSetup::link() {

@@ -46,8 +46,9 @@ struct LinkSetup {
   bool real_time = false;
   // The link as it stands; made anew after every connect.
   Link link();
-  // Puts the next pager of the box on the cable, or the same pager again;
-  // without a box the link stays as it is, the operator swapping the pager.
+  // Puts the next pager of the box on the cable, or the same pager again, as
+  // an operator swaps it (VirtualPager::swap_in); without a box the link
+  // stays as it is, the operator swapping the pager.
   // False, with a message, when the pager cannot be connected.
   bool connect_next(std::string* error);
   bool reconnect(std::string* error);

@@ -16,6 +16,7 @@ constexpr FaultName kFaultNames[] = {
     {"no5001", &Faults::no5001},
     {"5001-readonly", &Faults::readonly5001},
     {"flip", &Faults::flip},
+    {"unseated", &Faults::unseated},
 };
 
 std::string_view trim(std::string_view text) {

@@ -22,6 +22,8 @@ constexpr uint64_t kTwoWireSpacingNs = 41'000;
 constexpr uint8_t kFlipAddress = 0x10;
 constexpr uint8_t kFlipMask = 0x01;
 constexpr size_t kEepromBytes = 128;
+// Contacts being pushed home make and break power in steps this long.
+constexpr uint64_t kBounceStepNs = 4'000'000;
 
 uint8_t mask(Line line) {
   return cable_line(line).mask;
@@ -54,6 +56,7 @@ struct VirtualPager::Impl {
                 {faults.readonly5001}),
         eeprom_live(!faults.noeeprom && !faults.nopower),
         decoder_live(!faults.no5001 && !faults.nopower) {
+    if (faults.unseated) arrival = Arrival{clock.now_ns(), 0};
     eeprom.set_enabled(eeprom_live && !driven(Line::reset));
     eeprom.on_stored([this] { stored(); });
     decoder.on_stored([this](int) { stored(); });
@@ -68,12 +71,48 @@ struct VirtualPager::Impl {
       case Line::sda:
         return bus_sda;
       case Line::power:
-        return !faults.nopower;
+        return powered(clock.now_ns());
       case Line::read_data:
         return pin11;
       default:
         return driven(line);
     }
+  }
+  bool powered(uint64_t t_ns) const {
+    if (faults.nopower) return false;
+    if (!arrival) return true;
+    const uint64_t since = t_ns - arrival->from_ns;
+    if (since < arrival->hold_ns) return true;
+    const uint64_t lifted = since - arrival->hold_ns;
+    if (lifted < VirtualPager::kSwapGapNs) return false;
+    return lifted >= VirtualPager::kSwapGapNs + VirtualPager::kSwapBounceNs ||
+           (lifted - VirtualPager::kSwapGapNs) / kBounceStepNs % 2 == 1;
+  }
+  // Whether the pager takes the lines at t_ns; seats it once its contacts
+  // have settled, or when a line is driven while it is held (it was put on
+  // before).
+  bool on_cable(uint64_t t_ns, bool driving) {
+    if (!arrival) return true;
+    const uint64_t since = t_ns - arrival->from_ns;
+    if (since < arrival->hold_ns) {
+      if (driving) arrival.reset();
+      return true;
+    }
+    if (since < arrival->hold_ns + VirtualPager::kSwapGapNs + VirtualPager::kSwapBounceNs)
+      return false;
+    seat(t_ns);
+    return true;
+  }
+  // The chips come up on the lines as the port drives them now.
+  void seat(uint64_t t_ns) {
+    arrival.reset();
+    eeprom.set_enabled(eeprom_live && !driven(Line::reset));
+    bus = TwoWireBridge{driven(Line::scl), driven(Line::sda) && eeprom.sda_out()};
+    bus_sda = bus.sda();
+    decoder_lines = DecoderBridge{driven(Line::clock), driven(Line::write_data),
+                                  driven(Line::mhz_enable), driven(Line::p16)};
+    tell(Line::power, powered(t_ns), t_ns);
+    tell(Line::sda, bus_sda, t_ns);
   }
   void tell(Line line, bool value, uint64_t t_ns) {
     if (observer != nullptr) observer->line_changed(line, value, t_ns);
@@ -112,6 +151,13 @@ struct VirtualPager::Impl {
   std::optional<uint64_t> last_two_wire_ns;
   LineObserver* observer = nullptr;
   std::function<bool(const Memory&)> store;
+  // While the pager is being put on the cable: since when, and how long the
+  // pager before it is held there.
+  struct Arrival {
+    uint64_t from_ns;
+    uint64_t hold_ns;
+  };
+  std::optional<Arrival> arrival;
 };
 
 void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
@@ -120,6 +166,7 @@ void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
   for (const LineDef& def : kCable)
     if (def.reg == Reg::data && def.line != Line::sda && (changed & def.mask) != 0)
       tell(def.line, (value & def.mask) != 0, t_ns);
+  if (!on_cable(t_ns, true)) return;  // an empty cable: nothing takes the lines
   two_wire(changed, t_ns);
   if (changed & mask(Line::data_enable))
     decoder_lines.data_enable_changed(driven(Line::data_enable));
@@ -137,6 +184,7 @@ void VirtualPager::Impl::write_control(uint8_t value, uint64_t t_ns) {
   control = value;
   if ((changed & mask(Line::p16)) == 0) return;
   tell(Line::p16, driven(Line::p16), t_ns);
+  if (!on_cable(t_ns, true)) return;
   decode(decoder_lines.p16_changed(driven(Line::p16), t_ns), t_ns);
 }
 
@@ -194,6 +242,9 @@ void VirtualPager::write_data(uint8_t value) {
 uint8_t VirtualPager::read_status() {
   uint8_t status = kStatusFixed;
   if (impl_->level(Line::power)) status |= kStatusPower;
+  // Nothing on the cable pulls SDA or the read-data line low.
+  if (!impl_->on_cable(impl_->clock.now_ns(), false))
+    return status | kStatusSdaIn | kStatusReadData;
   if (impl_->bus_sda) status |= kStatusSdaIn;
   if (!impl_->pin11) status |= kStatusReadData;
   return status;
@@ -205,6 +256,10 @@ uint8_t VirtualPager::read_control() {
 
 void VirtualPager::write_control(uint8_t value) {
   impl_->write_control(value, impl_->clock.now_ns());
+}
+
+void VirtualPager::swap_in() {
+  impl_->arrival = Impl::Arrival{impl_->clock.now_ns(), kSwapHoldNs};
 }
 
 const Memory& VirtualPager::memory() const {

@@ -31,6 +31,7 @@ struct Faults {
   bool no5001 = false;           // read data idles low (every cell reads 1); stores nothing
   bool readonly5001 = false;     // "5001-readonly": takes write frames, stores nothing
   bool flip = false;             // bit 0 of EEPROM byte 0x10 reads back inverted
+  bool unseated = false;         // not on the cable yet: put on as in swap_in, after the gap
   // Parses the comma-separated names; nullopt (with a message) for an unknown one.
   static std::optional<Faults> parse(std::string_view text, std::string* error);
 };
@@ -48,6 +49,17 @@ class VirtualPager : public Port {
   uint8_t read_status() override;
   uint8_t read_control() override;
   void write_control(uint8_t value) override;
+
+  // The operator puts this pager on the cable in place of the one before. A
+  // programme that drives a line within kSwapHoldNs finds it seated (it was
+  // swapped before the programme was told); one that only watches the lines
+  // that long sees the pager lifted: the cable is empty for kSwapGapNs (power
+  // detect reads 0, neither chip answers), then the contacts bounce for
+  // kSwapBounceNs, then the pager is seated.
+  void swap_in();
+  static constexpr uint64_t kSwapHoldNs = 300'000'000;
+  static constexpr uint64_t kSwapGapNs = 1'500'000'000;
+  static constexpr uint64_t kSwapBounceNs = 40'000'000;
 
   const Memory& memory() const;
   // Called with the whole memory after every completed EEPROM write cycle and

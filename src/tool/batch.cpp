@@ -17,6 +17,7 @@
 #include "codec/byte_names.h"
 #include "files/backup.h"
 #include "files/durable.h"
+#include "link/lines.h"
 #include "tool/common.h"
 #include "tool/json.h"
 
@@ -401,6 +402,41 @@ Next wait_for_pager(Answers& in, const Plan& plan, int64_t k, Streams io) {
   }
 }
 
+// --auto polls the power-detect line this often, and writes to a pager only
+// once it has read power at every poll for kSettlePolls polls, so that a
+// pager still being pushed into its contacts is left alone.
+constexpr uint32_t kPollCounts = kTimerHz / 100;  // 10 ms
+constexpr int kSettlePolls = 10;
+
+std::string pager_line(const Plan& plan, int64_t k) {
+  return "(" + std::to_string(k + 1) + " of " + std::to_string(plan.count) + "), numbers " +
+         numbers_line(numbers_of(plan, k));
+}
+
+// --auto: waits until the pager `off` (when given) is taken off the cable,
+// then until pager k is on it with its power steady. False, with a message,
+// when the port fails.
+bool watch_for_pager(Link& link, const Plan& plan, std::optional<int64_t> off, int64_t k,
+                     Streams io) {
+  try {
+    if (off) {
+      io.err << "Take pager " << *off << " off the cable.\n" << std::flush;
+      while (power_detect(link) == 1) link.clock.delay(kPollCounts);
+    }
+    if (off || power_detect(link) == 0)
+      io.err << "Put pager " << k << " on the cable " << pager_line(plan, k) << ".\n" << std::flush;
+    for (int steady = 0; steady < kSettlePolls;) {
+      link.clock.delay(kPollCounts);
+      steady = power_detect(link) == 1 ? steady + 1 : 0;
+    }
+  } catch (const PortError& e) {
+    io.err << "k55tool: " << e.what() << "\n";
+    return false;
+  }
+  io.err << "On the cable: pager " << k << " " << pager_line(plan, k) << "\n";
+  return true;
+}
+
 enum class Again { retry, skip, quit };
 
 Again ask_again(Answers& in, int64_t k, Streams io) {
@@ -491,6 +527,8 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
       o.journal = args[++i];
     } else if (a == "--resume") {
       resume = args[++i];
+    } else if (a == "--auto") {
+      o.automatic = true;
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "batch: unknown option '" + a + "'";
       return std::nullopt;
@@ -553,7 +591,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   Answers answers{in, o.answers_shown};
   bool quit = false;
   for (int64_t k = start; k < plan.count && !quit; ++k) {
-    if (wait_for_pager(answers, plan, k, io) == Next::quit) break;
+    if (!o.automatic && wait_for_pager(answers, plan, k, io) == Next::quit) break;
     if (k > start) {
       if (!setup->connect_next(&error)) {
         io.err << "k55tool: " << error << "\n";
@@ -561,9 +599,12 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
       }
       if (!setup->box.empty()) tell_link(*setup, io);
     }
+    std::optional<int64_t> off;
+    if (k > start) off = k - 1;
     for (;;) {
       Link link = setup->link();
       link.meter = meter;
+      if (o.automatic && !watch_for_pager(link, plan, off, k, io)) return kTrouble;
       const Attempt a = program_pager(link, plan, k, backups, io);
       if (!o.journal.empty() && !journal.append(journal_line(k, numbers_of(plan, k), a), &error)) {
         io.err << "k55tool: " << error << "; the run stops\n";
@@ -593,6 +634,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
         io.err << "k55tool: " << error << "\n";
         return kTrouble;
       }
+      off = k;  // with --auto a retry waits for the pager to be seated anew
     }
   }
   const int64_t left = plan.count - start - tally.verified - tally.skipped;

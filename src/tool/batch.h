@@ -26,6 +26,9 @@ struct BatchOptions {
   std::optional<int64_t> first;
   std::string journal;
   bool resume = false;  // continue the run the journal holds
+  // --auto: between pagers the power-detect line, not Enter, tells that the
+  // pager done was taken off and the next put on.
+  bool automatic = false;
   // The answers come from a terminal, which shows them; else a newline ends
   // each prompt.
   bool answers_shown = false;
@@ -36,7 +39,8 @@ struct BatchOptions {
 std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, std::string* error);
 
 // Runs the whole batch: checks every pager's numbers, then for each pager
-// waits for Enter on `in` (q ends), keeps a backup of what the pager holds,
+// waits for Enter on `in` (q ends) or, with --auto, for the pager before to
+// be taken off and this one put on, keeps a backup of what the pager holds,
 // writes and verifies it. 0 when every pager of the run verified, 1 when the
 // run was refused or ended with pagers not done, 2 for a file or link that
 // cannot be used.

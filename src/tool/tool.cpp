@@ -28,12 +28,14 @@ The KRV55 pager's configuration files and pager link, without the screens.
                        whole configuration encodes
   read OUT             read the pager into OUT (and a backup)
   write [--force] IN   write IN to the pager and verify it
-  batch CONFIG --count N [--step S] [--first PN] [--journal FILE]
-  batch CONFIG --count N [--step S] [--first PN] --resume FILE
+  batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
+  batch CONFIG --count N [--step S] [--first PN] --resume FILE [--auto]
                        CONFIG to N pagers in a row, pager k with the
                        numbers of its active addresses advanced by k x S
                        (S 8 unless given); each kept, written and verified,
-                       one JSON line per pager in the journal
+                       one JSON line per pager in the journal; --auto
+                       moves on when the pager is taken off and the next
+                       put on, instead of on Enter
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
   --help               this text
@@ -64,8 +66,9 @@ else ~/.local/state/k55eedi/backups.
 
 A box of pagers, each with its own pager number, from one saved
 configuration: pager k gets 2005000 + 32k for address 1, and addresses 2 to 4
-keep their distance from it. Enter before each pager, q ends the run; a run
-cut off goes on with --resume:
+keep their distance from it. Enter before each pager, q ends the run (with
+--auto the power-detect line tells the swap, Ctrl-C ends); a run cut off
+goes on with --resume:
 
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --resume run.jsonl

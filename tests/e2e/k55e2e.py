@@ -1075,8 +1075,8 @@ def scenario_tool(env):
 
 
 def scenario_batch(env):
-    """k55tool batch from the shell: three pagers from piped Enters, then a
-    run of forty killed in the middle of a pager and resumed from its journal
+    """k55tool batch from the shell: three pagers from piped Enters, three
+    with --auto, then a run of forty killed in the middle of a pager and resumed from its journal
     on the pagers left in the box."""
 
     def tool_env(box, extra=None):
@@ -1095,6 +1095,13 @@ def scenario_batch(env):
     check(three.stdout == "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n", "three pagers: %r" % three.stdout)
     check(sorted(os.listdir(os.path.join(env.root, "three"))) == ["0001.bin", "0002.bin", "0003.bin"],
           "the box of three holds %s" % os.listdir(os.path.join(env.root, "three")))
+
+    # --auto reads nothing: the box's pagers are swapped while the tool
+    # watches the power-detect line.
+    auto = subprocess.run([env.tool, "batch", config, "--count", "3", "--step", "32", "--auto"],
+                          stdin=subprocess.DEVNULL, env=tool_env("auto"), capture_output=True, text=True, timeout=60)
+    check(auto.returncode == 0, "--auto: status %d, %r" % (auto.returncode, auto.stderr))
+    check("Take pager 1 off the cable.\nPut pager 2 on the cable (3 of 3)" in auto.stderr, "--auto: %r" % auto.stderr)
 
     journal = os.path.join(env.work, "run.jsonl")
     run = ["batch", config, "--count", "40", "--step", "32", "--first", "1500000"]

@@ -35,6 +35,7 @@ TEST(Faults, ParseNamesAndRefusesUnknownOnes) {
       {"no5001", &Faults::no5001},
       {"5001-readonly", &Faults::readonly5001},
       {"flip", &Faults::flip},
+      {"unseated", &Faults::unseated},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -125,6 +126,59 @@ TEST(Faults, NoPowerReadsZeroAndSilencesBothChips) {
   EXPECT_EQ(t.in[0], 0xFF);
   Bench powered;
   EXPECT_EQ(power_detect(powered.link), 1);
+}
+
+// Power detect read at each millisecond from `from` to `to` of the bench's
+// clock, '1' or '0' each.
+std::string power_by_ms(Bench& b, uint64_t from, uint64_t to) {
+  std::string levels;
+  for (uint64_t ms = from; ms < to; ++ms) {
+    const uint64_t counts = ms * kTimerHz / 1000 + 1;
+    if (counts > b.clock.now_counts())
+      b.clock.delay(static_cast<uint32_t>(counts - b.clock.now_counts()));
+    levels += power_detect(b.link) == 1 ? '1' : '0';
+  }
+  return levels;
+}
+
+// A pager put on in place of another is seated at once for a programme that
+// talks to it at once; one that only watches sees it lifted, the cable empty
+// and the contacts bounce before it is seated, the chips answering only then.
+TEST(Swap, AWatchedPagerIsLiftedAndBouncesBeforeItIsSeated) {
+  Image out{};
+  for (int i = 0; i < 128; ++i) out[i] = static_cast<uint8_t>(i ^ 0x5A);
+  Cells cells{};
+  cells[3] = 1;
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "talked to at once");
+    Bench b;
+    b.pager.swap_in();
+    if (watched) {
+      constexpr uint64_t kMs = 1'000'000;
+      constexpr uint64_t empty = VirtualPager::kSwapHoldNs / kMs;
+      constexpr uint64_t bounce = empty + VirtualPager::kSwapGapNs / kMs;
+      constexpr uint64_t seated = bounce + VirtualPager::kSwapBounceNs / kMs;
+      EXPECT_EQ(power_by_ms(b, 0, empty), std::string(empty, '1'));
+      EXPECT_EQ(power_by_ms(b, empty, empty + 100), std::string(100, '0'));
+      Image in{};
+      rd_page(b.link, in, 0);
+      Image ones{};
+      ones.fill(0xFF);
+      EXPECT_EQ(in, ones);  // nothing on the cable answers
+      EXPECT_EQ(power_by_ms(b, bounce - 100, bounce), std::string(100, '0'));
+      const std::string bouncing = power_by_ms(b, bounce, seated);
+      int rises = 0;
+      for (size_t i = 1; i < bouncing.size(); ++i)
+        rises += bouncing[i - 1] == '0' && bouncing[i] == '1';
+      EXPECT_GE(rises, 3) << bouncing;
+      EXPECT_EQ(power_by_ms(b, seated + 1, seated + 101), std::string(100, '1'));
+    }
+    Transfer t;
+    write_and_read_back(b, t, out, cells);
+    EXPECT_EQ(t.in, out);
+    EXPECT_EQ(eeprom_of(b.pager.memory()), out);
+    EXPECT_EQ(array_of(b.pager.memory(), 1), cells);
+  }
 }
 
 class Recorder : public LineObserver {

@@ -209,6 +209,43 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_FALSE(exists("box/0004.bin"));
 }
 
+// --auto reads no answer between pagers: the power-detect line tells each
+// swap. A pager not yet on at the start is waited for; a retry waits for the
+// pager to be seated again.
+TEST_F(BatchTest, AutoMovesOnWhenThePagerIsSwapped) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0001.faults")) << "unseated\n";
+  std::ofstream(path("box/0002.faults")) << "flip\n";
+  const Output o =
+      batch({"--count", "3", "--step", "32", "--auto", "--journal", path("run.jsonl")}, "r\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n");
+  EXPECT_EQ(o.err.find("Next:"), std::string::npos) << o.err;
+  for (const char* told : {
+           "Put pager 0 on the cable (1 of 3), numbers 2004000 2004008 2004016 2004024.\n"
+           "On the cable: pager 0 (1 of 3)",
+           "Take pager 0 off the cable.\nPut pager 1 on the cable (2 of 3), numbers 2004032",
+           "Pager 1 not done: r retries, s skips it, q ends the run [r]: \n"
+           "Take pager 1 off the cable.\nPut pager 1 on the cable (2 of 3)",
+           "Take pager 1 off the cable.\nPut pager 2 on the cable (3 of 3)",
+       }) {
+    EXPECT_NE(o.err.find(told), std::string::npos) << told << "\nin:\n" << o.err;
+  }
+  const std::vector<Json> lines = journal();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(text(lines[1], "outcome"), "failed");
+  EXPECT_EQ(text(lines[2], "outcome"), "verified");
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(number_in(box_file("box", k + 1), 0), pn(kFirst + kApart * k));
+
+  // Without answers a failed pager ends the run, never counted done.
+  std::filesystem::create_directories(path("box2"));
+  std::ofstream(path("box2/0002.faults")) << "flip\n";
+  const Output stopped = batch({"--count", "3", "--step", "32", "--auto"}, "", "box2");
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out, "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n");
+}
+
 // --first numbers the first active address; the others keep their distance,
 // and an inactive address keeps the file's number.
 TEST_F(BatchTest, FirstNumbersTheFirstActiveAddress) {
@@ -279,7 +316,7 @@ TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
       {"--count", "2", "--step", "0"},
       {"--count", "2", "--first", "-8"},
       {"--count", "2", "--first"},
-      {"--count", "2", "--auto"},
+      {"--count", "2", "--automatic"},
       {"--count", "2", "other.bin"},
       {"--count", "2", "--journal", "a.jsonl", "--resume", "b.jsonl"},
   };
