@@ -3,7 +3,7 @@
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "editor/pages.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 

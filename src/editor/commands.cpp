@@ -7,15 +7,15 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
 #include "editor/pages.h"
+#include "editor/system.h"
 #include "files/configfile.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "shell/keys.h"
-#include "shell/system.h"
 
 namespace k55 {
 

@@ -5,10 +5,10 @@
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/validate.h"
+#include "console/keys.h"
 #include "editor/fieldmap.h"
 #include "editor/pages.h"
-#include "shell/keys.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 

@@ -1,11 +1,11 @@
 #include "editor/navigation.h"
 
 #include "codec/validate.h"
+#include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
 #include "editor/pages.h"
-#include "shell/keys.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "editor/fieldmap.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 

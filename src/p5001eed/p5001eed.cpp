@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "editor/pages.h"
+#include "editor/system.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "shell/k55eedi.h"
-#include "shell/keys.h"
-#include "shell/system.h"
 
 namespace k55 {
 

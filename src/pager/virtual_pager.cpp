@@ -4,9 +4,9 @@
 
 #include "codec/encode.h"
 #include "codec/pagernum.h"
+#include "model/record.h"
 #include "pager/decoder_model.h"
 #include "pager/eeprom_model.h"
-#include "shell/record.h"
 
 namespace k55::pager {
 

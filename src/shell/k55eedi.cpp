@@ -5,10 +5,10 @@
 #include "editor/fieldmap.h"
 #include "editor/navigation.h"
 #include "editor/pages.h"
+#include "editor/system.h"
 #include "link/at24c01.h"
 #include "link/pcf5001.h"
 #include "p5001eed/p5001eed.h"
-#include "shell/system.h"
 
 namespace k55 {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "codec/images.h"
 #include "link/link.h"
-#include "shell/record.h"
+#include "model/images.h"
+#include "model/record.h"
 #include "tool/tool.h"
 
 namespace k55 {

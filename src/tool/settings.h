@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/images.h"
-#include "shell/record.h"
+#include "model/images.h"
+#include "model/record.h"
 
 namespace k55 {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "pager/virtual_pager.h"
 #include "shell/k55eedi.h"
-#include "shell/keys.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 
 namespace k55 {
 namespace {

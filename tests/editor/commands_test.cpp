@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "console/keys.h"
 #include "files/scratch.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55::test {

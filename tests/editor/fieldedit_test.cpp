@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "editor/fieldmap.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/keys.h"
+#include "console/keys.h"
 #include "support/rig.h"
 
 namespace k55 {

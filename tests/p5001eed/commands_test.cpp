@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys.h"
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "p5001eed/p5001eed.h"
 #include "pager/virtual_pager.h"
-#include "shell/keys.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 #include "support/rig.h"
 
 namespace k55 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "p5001eed/p5001eed.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55 {

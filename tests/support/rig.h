@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "pager/virtual_pager.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 
 namespace k55::test {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "codec/images.h"
+#include "console/console.h"
+#include "editor/editor_state.h"
 #include "link/link.h"
-#include "shell/console.h"
-#include "shell/editor_state.h"
-#include "shell/record.h"
+#include "model/images.h"
+#include "model/record.h"
 
 namespace k55 {
 

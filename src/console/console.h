@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/screen.h"
+#include "console/screen.h"
 
 namespace k55 {
 

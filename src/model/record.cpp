@@ -1,4 +1,4 @@
-#include "shell/record.h"
+#include "model/record.h"
 
 #include <algorithm>
 #include <cstring>

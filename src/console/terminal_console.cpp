@@ -1,4 +1,4 @@
-#include "shell/terminal_console.h"
+#include "console/terminal_console.h"
 
 #include <langinfo.h>
 #include <termios.h>
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/cp437.h"
-#include "shell/keys.h"
-#include "shell/status_line.h"
+#include "app/status_line.h"
+#include "console/cp437.h"
+#include "console/keys.h"
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1

@@ -1,6 +1,6 @@
-#include "shell/scripted_console.h"
+#include "console/scripted_console.h"
 
-#include "shell/keymap.h"
+#include "console/keymap.h"
 
 namespace k55 {
 

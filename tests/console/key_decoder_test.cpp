@@ -1,12 +1,12 @@
-#include "shell/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/keymap.h"
-#include "shell/keys.h"
+#include "console/keymap.h"
+#include "console/keys.h"
 
 namespace k55 {
 namespace {

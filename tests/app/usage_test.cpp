@@ -1,4 +1,4 @@
-#include "shell/usage.h"
+#include "app/usage.h"
 
 #include <gtest/gtest.h>
 

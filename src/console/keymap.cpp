@@ -1,4 +1,4 @@
-#include "shell/keymap.h"
+#include "console/keymap.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "shell/console.h"
+#include "console/console.h"
 
 namespace k55 {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "editor/system.h"
 #include "link/link.h"
-#include "shell/system.h"
 
 namespace k55 {
 

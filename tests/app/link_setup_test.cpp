@@ -1,4 +1,4 @@
-#include "link/link_setup.h"
+#include "app/link_setup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "link/link_setup.h"
+#include "app/link_setup.h"
 
 #include <cerrno>
 #include <cstdio>

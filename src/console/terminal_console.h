@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/console.h"
-#include "shell/key_decoder.h"
+#include "console/console.h"
+#include "console/key_decoder.h"
 
 struct screen;  // the ncurses SCREEN
 

@@ -1,4 +1,4 @@
-#include "shell/screen.h"
+#include "console/screen.h"
 
 namespace k55 {
 

@@ -1,10 +1,10 @@
-#include "shell/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "shell/keymap.h"
-#include "shell/keys.h"
+#include "console/keymap.h"
+#include "console/keys.h"
 
 namespace k55 {
 

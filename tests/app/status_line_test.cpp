@@ -1,5 +1,5 @@
 // The status line below the screen, fed by the commands as they run.
-#include "shell/status_line.h"
+#include "app/status_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "files/scratch.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55 {
