@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "files/state_path.h"
 #include "link/real_clock.h"
 
 namespace k55 {
@@ -149,7 +150,7 @@ Link LinkSetup::link() {
 }
 
 std::string default_pager_file(const Environment& env) {
-  return pager::default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
+  return default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
 }
 
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error) {

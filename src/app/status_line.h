@@ -48,9 +48,4 @@ class StatusLine : public CommandObserver, public TransferMeter {
   int cells_done_ = 0;
 };
 
-// The text as it fits in `width` columns: a path loses its leading folders
-// first, then the middle of the text gives way to "...", so that the start
-// (what happened) and the end (the faults, the first difference) stay.
-std::string fit_status(const std::string& text, size_t width);
-
 }  // namespace k55

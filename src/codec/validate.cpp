@@ -2,8 +2,6 @@
 
 #include "codec/decode.h"
 #include "codec/encode.h"
-#include "editor/pages.h"
-#include "editor/system.h"
 
 namespace k55 {
 
@@ -123,9 +121,7 @@ uint8_t chkdata(Images& img) {
 
 // A submode past the last folder names no folder being edited, so only the
 // total is tested then.
-uint8_t chk_pboxlength(const System& sys) {
-  const Record& rec = sys.rec;
-  const uint8_t edited = sys.ed.submode;
+uint8_t chk_pboxlength(const Record& rec, uint8_t edited) {
   if (edited < 12 && length_of(rec.pubbox[edited]) == 0) return 0;
   int sum = 0;
   for (int i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
@@ -135,10 +131,7 @@ uint8_t chk_pboxlength(const System& sys) {
   return 1;
 }
 
-void correct_pboxlength(System& sys) {
-  const uint8_t mode = sys.ed.mode;
-  const uint8_t submode = sys.ed.submode;
-  Record& rec = sys.rec;
+void mend_pboxlength(Record& rec, uint8_t submode) {
   if (submode < 12 && length_of(rec.pubbox[submode]) == 0) dadp_pboxlength(rec, 1, submode);
   int s = 0;
   for (uint8_t i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
@@ -156,9 +149,6 @@ void correct_pboxlength(System& sys) {
     }
     break;
   }
-  dispconfig(sys);
-  sys.ed.mode = mode;
-  sys.ed.submode = submode;
 }
 
 void inact_hafterpbox(Record& rec, uint8_t wheremode) {

@@ -8,14 +8,13 @@
 
 namespace k55 {
 
-struct System;
-
 // Corrects databufin and rarray3 in place; 1 when nothing was replaced.
 uint8_t chkdata(Images& img);
-// 1 when the folders of the record are in order; reads ed.submode.
-uint8_t chk_pboxlength(const System& sys);
-// Mends the folders, redraws the values and keeps mode and submode.
-void correct_pboxlength(System& sys);
+// 1 when the folders of the record are in order; `edited` is the folder
+// being edited (a number past the last folder names none).
+uint8_t chk_pboxlength(const Record& rec, uint8_t edited);
+// Mends the folders so that chk_pboxlength gives 1; draws nothing.
+void mend_pboxlength(Record& rec, uint8_t edited);
 void inact_hafterpbox(Record& rec, uint8_t wheremode);
 
 }  // namespace k55

@@ -28,3 +28,13 @@ inline constexpr uint16_t PadOne = 0x4F31;
 inline constexpr uint16_t PadZero = 0x5230;
 
 }  // namespace k55::key
+
+namespace k55 {
+
+// Case folding of both key loops: a lower-case character byte takes 0x20 off the whole word.
+inline uint16_t fold_case(uint16_t word) {
+  const uint8_t ch = word & 0xFF;
+  return ch >= 0x61 && ch <= 0x7A ? static_cast<uint16_t>(word - 0x20) : word;
+}
+
+}  // namespace k55

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/status_line.h"
 #include "console/cp437.h"
+#include "console/fit_text.h"
 #include "console/keys.h"
 
 #define NCURSES_NOMACROS

@@ -7,6 +7,7 @@
 #include "codec/validate.h"
 #include "console/keys.h"
 #include "editor/fieldmap.h"
+#include "editor/folders.h"
 #include "editor/pages.h"
 #include "editor/system.h"
 

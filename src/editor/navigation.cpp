@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
+#include "editor/folders.h"
 #include "editor/pages.h"
 #include "editor/system.h"
 

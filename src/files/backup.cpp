@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "files/durable.h"
-#include "pager/memory_file.h"
+#include "files/state_path.h"
 
 namespace k55 {
 
@@ -80,7 +80,7 @@ std::optional<std::string> settle(const std::string& temp, const std::string& ba
 }  // namespace
 
 std::string backup_dir() {
-  return backup_dir(pager::default_memory_path());
+  return backup_dir(default_memory_path());
 }
 
 std::string backup_dir(const std::string& memory_path) {

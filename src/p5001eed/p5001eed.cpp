@@ -9,7 +9,6 @@
 #include "editor/system.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "shell/k55eedi.h"
 
 namespace k55 {
 

@@ -1,5 +1,6 @@
 #include "shell/k55eedi.h"
 
+#include "console/keys.h"
 #include "editor/commands.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
@@ -11,11 +12,6 @@
 #include "p5001eed/p5001eed.h"
 
 namespace k55 {
-
-uint16_t fold_case(uint16_t word) {
-  uint8_t ch = word & 0xFF;
-  return ch >= 0x61 && ch <= 0x7A ? static_cast<uint16_t>(word - 0x20) : word;
-}
 
 bool selects_5001(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return false;

@@ -12,6 +12,7 @@
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "console/scripted_console.h"
+#include "editor/folders.h"
 #include "editor/system.h"
 #include "link/clock.h"
 #include "link/link.h"
