@@ -11,6 +11,7 @@
 
 #include "files/durable.h"
 #include "files/state_path.h"
+#include "model/layout.h"
 
 namespace k55 {
 
@@ -23,15 +24,6 @@ constexpr int kMostSuffixes = 999;
 
 void fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
-}
-
-std::array<uint8_t, kConfigBytes> layout(const Images& img) {
-  std::array<uint8_t, kConfigBytes> bytes{};
-  auto at = std::copy(img.databufin.begin(), img.databufin.end(), bytes.begin());
-  at = std::copy(img.rarray1.begin(), img.rarray1.end(), at);
-  at = std::copy(img.rarray2.begin(), img.rarray2.end(), at);
-  std::copy(img.rarray3.begin(), img.rarray3.end(), at);
-  return bytes;
 }
 
 std::string stamp(std::time_t when) {
@@ -50,7 +42,7 @@ std::string write_temp(const std::string& dir, const Images& img, std::string* e
     fail(error, "cannot write a backup in " + dir + ": " + std::strerror(errno));
     return {};
   }
-  const auto bytes = layout(img);
+  const ConfigBytes bytes = read_side_bytes(img);
   const bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   const int cause = errno;
   const bool closed = ::close(fd) == 0;

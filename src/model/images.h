@@ -19,8 +19,28 @@ struct Images {
   Cells tarray1{}, tarray2{}, tarray3{};
 };
 
-// Size of a configuration file and of the virtual pager's memory: the image
-// followed by arrays 1, 2 and 3.
-inline constexpr int kConfigBytes = 128 + 3 * 38;
+// Array `arrayno` (1 to 3) of each side, by number; std::out_of_range for
+// any other number.
+inline constexpr std::array<Cells Images::*, 3> kReadArrays = {&Images::rarray1, &Images::rarray2,
+                                                               &Images::rarray3};
+inline constexpr std::array<Cells Images::*, 3> kWriteArrays = {&Images::warray1, &Images::warray2,
+                                                                &Images::warray3};
+inline constexpr std::array<Cells Images::*, 3> kSavedArrays = {&Images::tarray1, &Images::tarray2,
+                                                                &Images::tarray3};
+inline Cells& rarray(Images& img, int arrayno) {
+  return img.*kReadArrays.at(arrayno - 1);
+}
+inline const Cells& rarray(const Images& img, int arrayno) {
+  return img.*kReadArrays.at(arrayno - 1);
+}
+inline Cells& warray(Images& img, int arrayno) {
+  return img.*kWriteArrays.at(arrayno - 1);
+}
+inline const Cells& warray(const Images& img, int arrayno) {
+  return img.*kWriteArrays.at(arrayno - 1);
+}
+inline Cells& tarray(Images& img, int arrayno) {
+  return img.*kSavedArrays.at(arrayno - 1);
+}
 
 }  // namespace k55

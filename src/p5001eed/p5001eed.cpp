@@ -1,5 +1,6 @@
 #include "p5001eed/p5001eed.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -40,15 +41,9 @@ constexpr std::array<std::string_view, 7> kMessages = {
     "No power supply error!",
 };
 
+// Row `ymode` (0 to 2) shows array ymode + 1.
 Cells& edited_row(Images& img, uint8_t ymode) {
-  switch (ymode) {
-    case 0:
-      return img.rarray1;
-    case 1:
-      return img.rarray2;
-    default:
-      return img.rarray3;
-  }
+  return rarray(img, std::min<int>(ymode, 2) + 1);
 }
 
 void draw_cell(System& sys, uint8_t x, uint8_t y) {

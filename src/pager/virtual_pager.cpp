@@ -21,7 +21,7 @@ constexpr uint64_t kTwoWireSpacingNs = 41'000;
 // The flip fault: this bit of this EEPROM byte reads back inverted.
 constexpr uint8_t kFlipAddress = 0x10;
 constexpr uint8_t kFlipMask = 0x01;
-constexpr size_t kEepromBytes = 128;
+constexpr size_t kEepromBytes = kImageBytes;
 
 uint8_t mask(Line line) {
   return cable_line(line).mask;
@@ -35,11 +35,7 @@ Memory as_shipped() {
   initram(rec);
   deflt5001warray3(img);
   conv_databufout(rec, img);
-  Memory memory{};
-  auto out = std::copy(img.databufout.begin(), img.databufout.end(), memory.begin());
-  for (const Cells* cells : {&img.warray1, &img.warray2, &img.warray3})
-    out = std::copy(cells->begin(), cells->end(), out);
-  return memory;
+  return write_side_bytes(img);
 }
 
 struct VirtualPager::Impl {

@@ -13,7 +13,7 @@
 #include "link/cable.h"
 #include "link/clock.h"
 #include "link/port.h"
-#include "model/images.h"
+#include "model/layout.h"
 #include "pager/pager_log.h"
 
 namespace k55::pager {

@@ -11,6 +11,7 @@
 
 #include "console/keys.h"
 #include "files/scratch.h"
+#include "model/layout.h"
 #include "support/rig.h"
 
 namespace k55::test {

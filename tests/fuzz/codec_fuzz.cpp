@@ -17,6 +17,7 @@
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/port.h"
+#include "model/layout.h"
 
 namespace {
 
