@@ -71,12 +71,12 @@ void encode_folders(const Record& rec, Image& out) {
   for (int k = 0; k < 12; ++k) {
     const Structpbox& folder = rec.pubbox[k];
     if (folder.active == 1) {
-      out[40 + 2 * k] = 0xFF;
+      out[folder_first_byte(k)] = 0xFF;
       continue;
     }
     const uint8_t len = low_byte(dpda_lcdholdtime(folder.length, 2));
-    out[40 + 2 * k] = callno_cnt;
-    out[41 + 2 * k] = static_cast<uint8_t>(callno_cnt + len - 1);
+    out[folder_first_byte(k)] = callno_cnt;
+    out[folder_last_byte(k)] = static_cast<uint8_t>(callno_cnt + len - 1);
     callno_cnt = static_cast<uint8_t>(callno_cnt + len);
   }
 }

@@ -120,17 +120,22 @@ uint8_t encode_addresses(const Record& rec, Images& img) {
   return 9;
 }
 
+int fixed_cell3(int cell) {
+  for (const FixedCell& f : kFixedCells3)
+    if (f.cell == cell) return f.value;
+  return -1;
+}
+
+// Cell 24 is written as 0 but not checked when read, so it is no fixed cell.
 void deflt5001warray3(Images& img) {
-  for (int cell : {6, 8, 37}) img.warray3[cell] = 1;
-  for (int cell : {13, 14, 15, 16, 19, 21, 22, 24, 36}) img.warray3[cell] = 0;
+  for (const FixedCell& f : kFixedCells3) img.warray3[f.cell] = f.value;
+  img.warray3[24] = 0;
 }
 
 // Exact values: a cell holding anything but its fixed value is out of order.
 uint8_t chk5001rarray3(const Images& img) {
-  for (int cell : {6, 8, 37})
-    if (img.rarray3[cell] != 1) return 1;
-  for (int cell : {13, 14, 15, 16, 19, 21, 22, 36})
-    if (img.rarray3[cell] != 0) return 1;
+  for (const FixedCell& f : kFixedCells3)
+    if (img.rarray3[f.cell] != f.value) return 1;
   return 0;
 }
 

@@ -10,11 +10,11 @@ namespace {
 constexpr int kMaxTotal = 100;
 
 bool folder_inactive(const Image& in, int k) {
-  return in[40 + 2 * k] == 0xFF;
+  return in[folder_first_byte(k)] == 0xFF;
 }
 
 uint8_t folder_length(const Image& in, int k) {
-  return static_cast<uint8_t>(in[41 + 2 * k] - in[40 + 2 * k] + 1);
+  return static_cast<uint8_t>(in[folder_last_byte(k)] - in[folder_first_byte(k)] + 1);
 }
 
 // Active folders first, then inactive ones: at most one change of state.
@@ -41,7 +41,7 @@ bool folder_lengths_fit(const Image& in) {
 
 bool folder_ranges_rise(const Image& in) {
   for (int k = 0; k < 12; ++k)
-    if (!folder_inactive(in, k) && in[41 + 2 * k] < in[40 + 2 * k]) return false;
+    if (!folder_inactive(in, k) && in[folder_last_byte(k)] < in[folder_first_byte(k)]) return false;
   return true;
 }
 
@@ -49,8 +49,8 @@ bool folder_ranges_rise(const Image& in) {
 bool check_folders(Image& in) {
   if (folders_in_order(in) && folder_lengths_fit(in) && folder_ranges_rise(in)) return true;
   for (int i = 0; i < 12; ++i) {
-    in[40 + 2 * i] = static_cast<uint8_t>(i);
-    in[41 + 2 * i] = static_cast<uint8_t>(i);
+    in[folder_first_byte(i)] = static_cast<uint8_t>(i);
+    in[folder_last_byte(i)] = static_cast<uint8_t>(i);
   }
   return false;
 }
@@ -102,7 +102,7 @@ int length_of(const Structpbox& folder) {
 uint8_t chkdata(Images& img) {
   Image& in = img.databufin;
   bool clean = true;
-  if (in[33] < 8 || in[33] > 63) {
+  if (in[33] < kLcdContBaseLimits.low || in[33] > kLcdContBaseLimits.high) {
     in[33] = 43;
     clean = false;
   }

@@ -17,6 +17,7 @@
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "link/verified.h"
 
 namespace k55 {
 
@@ -114,11 +115,6 @@ bool powered(System& sys) {
   return false;
 }
 
-bool verified(const Images& img) {
-  return verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
-         cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
-}
-
 // Write to the pager, then read it back and compare; the read side is kept
 // through the read-back.
 void comwrite(System& sys) {
@@ -143,7 +139,7 @@ void comwrite(System& sys) {
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
   if (sys.observer) sys.observer->write_verified(img);
   color(sys.con, 2);
-  result(sys, verified(img) ? "ok!" : "fail!");
+  result(sys, everything_verified(img) ? "ok!" : "fail!");
   restore_read_side(img);
   color(sys.con, 1);
   release_pin(link);

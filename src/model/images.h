@@ -19,6 +19,15 @@ struct Images {
   Cells tarray1{}, tarray2{}, tarray3{};
 };
 
+// Folder k (0 to 11) keeps its first and last call numbers in these bytes
+// of the image.
+constexpr int folder_first_byte(int k) {
+  return 40 + 2 * k;
+}
+constexpr int folder_last_byte(int k) {
+  return 41 + 2 * k;
+}
+
 // Array `arrayno` (1 to 3) of each side, by number; std::out_of_range for
 // any other number.
 inline constexpr std::array<Cells Images::*, 3> kReadArrays = {&Images::rarray1, &Images::rarray2,

@@ -89,4 +89,10 @@ void initram(Record& rec) {
   set_text(rec.clrhead, "2A");
 }
 
+std::string limit_text(int value, int width) {
+  const std::string digits = std::to_string(value);
+  return std::string(static_cast<size_t>(width) - std::min(digits.size(), size_t(width)), '0') +
+         digits;
+}
+
 }  // namespace k55

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace k55 {
 
@@ -83,5 +84,15 @@ extern const char* const text_chidecode[2];
 
 // Sets every setting to its default and changes nothing else.
 void initram(Record& rec);
+
+// The range a typed number keeps, in the editor, the checks and k55tool.
+struct Limits {
+  int low;
+  int high;
+};
+inline constexpr Limits kLcdHoldTimeLimits{0, 255};
+inline constexpr Limits kLcdContBaseLimits{8, 63};
+// A limit as its field shows it: `width` decimal digits, leading zeros.
+std::string limit_text(int value, int width);
 
 }  // namespace k55

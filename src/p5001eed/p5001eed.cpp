@@ -10,6 +10,7 @@
 #include "editor/system.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "link/verified.h"
 
 namespace k55 {
 
@@ -94,8 +95,7 @@ void write_to_pager(System& sys) {
   dispcommsg5001(sys, 5);
   sys.con.present();
   read_arrays(sys);
-  bool same = cmp38(img.rarray1, img.warray1) == 1 && cmp38(img.rarray2, img.warray2) == 1 &&
-              cmp38(img.rarray3, img.warray3) == 1;
+  const bool same = arrays_verified(img);
   if (sys.observer) sys.observer->write_verified(img);
   // The edits stay what the editor holds, as the screen shows them, so that a
   // write that did not take is sent again by the next F1; F2 shows the chip.

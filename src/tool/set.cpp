@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "codec/encode.h"
 #include "codec/validate.h"
@@ -79,8 +80,12 @@ std::string assign_decimal(Setting& s, const std::string& value) {
     return s.label + " takes up to " + w + " decimal digits";
   const std::string text = std::string(s.width - value.size(), '0') + value;
   const int number = std::stoi(text);
-  if (s.key == "lcdholdtime" && number > 255) return s.label + " takes 000 to 255";
-  if (s.key == "lcdcontbase" && (number < 8 || number > 63)) return s.label + " takes 08 to 63";
+  for (const auto& [key, limits] : {std::pair{"lcdholdtime", kLcdHoldTimeLimits},
+                                    std::pair{"lcdcontbase", kLcdContBaseLimits}}) {
+    if (s.key == key && (number < limits.low || number > limits.high))
+      return s.label + " takes " + limit_text(limits.low, s.width) + " to " +
+             limit_text(limits.high, s.width);
+  }
   put(s, text);
   return {};
 }

@@ -8,6 +8,7 @@
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "link/verified.h"
 #include "tool/common.h"
 
 namespace k55 {
@@ -37,11 +38,6 @@ std::string silence(const Images& img) {
 void read_all(Link& link, Images& img) {
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
-}
-
-bool verified(const Images& img) {
-  return verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
-         cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
 }
 
 }  // namespace
@@ -75,12 +71,12 @@ bool write_pager(Link& link, Images& img, Streams io) {
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
   const std::string nobody = silence(img);
-  const bool good = verified(img) && nobody.empty();
+  const bool good = everything_verified(img) && nobody.empty();
   release_pin(link);
   reset_5001(link);
   io.err << (good ? "ok!" : "fail!") << "\n";
   if (good) return true;
-  if (verified(img)) {
+  if (everything_verified(img)) {
     io.err << nobody << "; the write is not verified\n";
     return false;
   }

@@ -1,0 +1,18 @@
+#include "link/verified.h"
+
+#include "link/at24c01.h"
+#include "link/pcf5001.h"
+
+namespace k55 {
+
+bool arrays_verified(const Images& img) {
+  for (int n = 1; n <= 3; ++n)
+    if (cmp38(rarray(img, n), warray(img, n)) != 1) return false;
+  return true;
+}
+
+bool everything_verified(const Images& img) {
+  return verifybuf(img.databufin, img.databufout) == 1 && arrays_verified(img);
+}
+
+}  // namespace k55
