@@ -139,4 +139,24 @@ uint8_t chk5001rarray3(const Images& img) {
   return 0;
 }
 
+// 0 to 3: the address out of range; 4 to 6: address 1 to 3 the same as a
+// later one; 7 and 8: the frames of addresses 1 and 2, or 3 and 4, differ.
+Refused refused(uint8_t code) {
+  if (code <= 3) return {Refusal::AddrRange, code};
+  if (code <= 6) return {Refusal::SameAddr, code - 4};
+  return {Refusal::Frames, code == 7 ? 0 : 2};
+}
+
+const char* refusal_text(Refusal why) {
+  switch (why) {
+    case Refusal::AddrRange:
+      return kAddrRangeText;
+    case Refusal::SameAddr:
+      return kSameAddrText;
+    case Refusal::Frames:
+      break;
+  }
+  return kFramesText;
+}
+
 }  // namespace k55

@@ -95,15 +95,18 @@ void refuse(System& sys, uint8_t code) {
   dispconfig(sys);
   ed.mode = 0;
   ed.digit = 0;
-  if (code <= 3) {
-    ed.submode = code;
-    dispcommsg(sys, kMsgAddrRange);
-  } else if (code <= 6) {
-    ed.submode = code - 4;
-    dispcommsg(sys, kMsgSameAddr);
-  } else {
-    ed.submode = code == 7 ? 0 : 2;
-    dispcommsg(sys, kMsgFrames);
+  const Refused r = refused(code);
+  ed.submode = static_cast<uint8_t>(r.address);
+  switch (r.why) {
+    case Refusal::AddrRange:
+      dispcommsg(sys, kMsgAddrRange);
+      break;
+    case Refusal::SameAddr:
+      dispcommsg(sys, kMsgSameAddr);
+      break;
+    case Refusal::Frames:
+      dispcommsg(sys, kMsgFrames);
+      break;
   }
   ed.commode = 4;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "codec/pagernum.h"
 #include "editor/fieldmap.h"
 #include "editor/system.h"
 
@@ -80,10 +81,10 @@ constexpr const char* kMessages[] = {
     " File exist! Overwrite? (Y/N)",
     " Load file to config.   Filename: ",
     " Loading file... ",
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)",
-    " Same address error!  Please re-enter the address.",
+    kAddrRangeText,
+    kSameAddrText,
     " No power supply error!",
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!",
+    kFramesText,
     " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)",
     " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)",
     " Data error! Continue? (Y/N)",

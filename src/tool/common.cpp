@@ -19,12 +19,6 @@ namespace k55 {
 
 namespace {
 
-constexpr const char* kRangeError =
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
-constexpr const char* kSameError = " Same address error!  Please re-enter the address.";
-constexpr const char* kFrameError =
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
-
 constexpr const char* kStdio = "-";
 
 std::string name_of(const std::string& path, const char* stream) {
@@ -137,14 +131,11 @@ uint8_t encode_record(Record& rec, Images& img) {
 }
 
 int refused_address(uint8_t code) {
-  if (code <= 3) return code;
-  if (code <= 6) return code - 4;
-  return code == 8 ? 2 : 0;
+  return refused(code).address;
 }
 
 const char* refusal_message(uint8_t code) {
-  if (code <= 3) return kRangeError;
-  return code <= 6 ? kSameError : kFrameError;
+  return refusal_text(refused(code).why);
 }
 
 std::string refusal(uint8_t code, const Record& rec) {
