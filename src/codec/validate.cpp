@@ -7,7 +7,7 @@ namespace k55 {
 
 namespace {
 
-constexpr int kMaxTotal = 100;
+constexpr int kMaxTotal = kFolderTotal;
 
 bool folder_inactive(const Image& in, int k) {
   return in[folder_first_byte(k)] == 0xFF;
@@ -119,16 +119,40 @@ uint8_t chkdata(Images& img) {
   return clean ? 1 : 0;
 }
 
+std::string folder_problem(const Record& rec, std::span<const int> named, bool every_folder) {
+  for (const int k : named) {
+    if (length_of(rec.pubbox[k]) == 0) return "folder " + std::to_string(k) + " has length 00";
+  }
+  bool inactive_seen = false;
+  int total = 0;
+  for (int k = 0; k < 12; ++k) {
+    if (is_inactive(rec.pubbox[k])) {
+      if (!every_folder) break;
+      inactive_seen = true;
+      continue;
+    }
+    if (!every_folder) {
+      total += length_of(rec.pubbox[k]);
+      continue;
+    }
+    if (inactive_seen) return "folder " + std::to_string(k) + " is active after an inactive one";
+    if (length_of(rec.pubbox[k]) == 0)
+      return "active folder " + std::to_string(k) + " has length 00";
+    total += length_of(rec.pubbox[k]);
+  }
+  if (total > kMaxTotal) {
+    return "the active folders' lengths add up to " + std::to_string(total) + ", above " +
+           std::to_string(kMaxTotal);
+  }
+  return {};
+}
+
 // A submode past the last folder names no folder being edited, so only the
 // total is tested then.
 uint8_t chk_pboxlength(const Record& rec, uint8_t edited) {
-  if (edited < 12 && length_of(rec.pubbox[edited]) == 0) return 0;
-  int sum = 0;
-  for (int i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
-    sum += length_of(rec.pubbox[i]);
-    if (sum > kMaxTotal) return 0;
-  }
-  return 1;
+  const int folder = edited;
+  const std::span<const int> named(&folder, edited < 12 ? 1 : 0);
+  return folder_problem(rec, named, false).empty() ? 1 : 0;
 }
 
 void mend_pboxlength(Record& rec, uint8_t submode) {

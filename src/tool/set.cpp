@@ -14,8 +14,6 @@ namespace k55 {
 
 namespace {
 
-constexpr int kMaxTotal = 100;
-
 constexpr const char* kFolderError = " Pub. folder data is input incorrectly!";
 
 std::string upper(std::string text) {
@@ -117,32 +115,6 @@ int folder_of(const std::string& key) {
   return std::stoi(key.substr(7));
 }
 
-int folder_length(const Record& rec, int k) {
-  return dpda_lcdholdtime(rec.pubbox[k].length, 2);
-}
-
-// The folder rules of the editor: a folder named has a length of 01 or
-// more, the active folders come first, and their lengths add up to at most 100.
-std::string folder_problem(const Record& rec, const std::vector<int>& named) {
-  for (const int k : named) {
-    if (folder_length(rec, k) == 0) return "folder " + std::to_string(k) + " has length 00";
-  }
-  bool inactive_seen = false;
-  int total = 0;
-  for (int k = 0; k < 12; ++k) {
-    if (rec.pubbox[k].active != 0) {
-      inactive_seen = true;
-      continue;
-    }
-    if (inactive_seen) return "folder " + std::to_string(k) + " is active after an inactive one";
-    if (folder_length(rec, k) == 0) return "active folder " + std::to_string(k) + " has length 00";
-    total += folder_length(rec, k);
-  }
-  if (total > kMaxTotal)
-    return "the active folders' lengths add up to " + std::to_string(total) + ", above 100";
-  return {};
-}
-
 // Applies one KEY=VALUE; the exit status when it cannot.
 int apply(Record& rec, const std::string& assignment, std::vector<int>& folders, Streams io) {
   const size_t eq = assignment.find('=');
@@ -205,7 +177,7 @@ int set_command(const std::string& in, const std::string& out,
     const int status = apply(rec, a, folders, io);
     if (status != kDone) return status;
   }
-  const std::string problem = folder_problem(rec, folders);
+  const std::string problem = folder_problem(rec, folders, true);
   if (!problem.empty()) {
     io.err << "k55tool: refused:" << kFolderError << " (" << problem << ")\n";
     return kRefused;
