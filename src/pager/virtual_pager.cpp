@@ -14,8 +14,6 @@ namespace {
 
 // Status bits 0 to 2 read 0 and bits 3 and 4 read 1, as with nothing on those pins.
 constexpr uint8_t kStatusFixed = 0x18;
-constexpr uint8_t kStatusPower = 0x20;
-constexpr uint8_t kStatusReadData = 0x80;  // the port shows pin 11 inverted
 // 49 counts, less the rounding of a virtual clock at both ends.
 constexpr uint64_t kTwoWireSpacingNs = 41'000;
 // The flip fault: this bit of this EEPROM byte reads back inverted.
@@ -189,9 +187,10 @@ void VirtualPager::write_data(uint8_t value) {
 
 uint8_t VirtualPager::read_status() {
   uint8_t status = kStatusFixed;
-  if (impl_->level(Line::power)) status |= kStatusPower;
-  if (impl_->bus_sda) status |= kStatusSdaIn;
-  if (!impl_->pin11) status |= kStatusReadData;
+  if (impl_->level(Line::power)) status |= mask(Line::power);
+  if (impl_->bus_sda) status |= cable_line(Line::sda).in_mask;
+  const LineDef& read_data = cable_line(Line::read_data);
+  if (impl_->pin11 != read_data.inverted) status |= read_data.mask;
   return status;
 }
 
