@@ -52,7 +52,7 @@ constexpr uint8_t kNameLast = 41;
 
 void end_command(System& sys) {
   dispcommsg(sys, kMsgBar);
-  sys.ed.work = 0;
+  sys.ed.work = Work::Navigation;
 }
 
 // Prints a result word right behind the progress text.
@@ -108,13 +108,13 @@ void refuse(System& sys, uint8_t code) {
       dispcommsg(sys, kMsgFrames);
       break;
   }
-  ed.commode = 4;
+  ed.commode = Step::Seen;
 }
 
 bool powered(System& sys) {
   if (power_detect(sys.link) == 1) return true;
   dispcommsg(sys, kMsgNoPower);
-  sys.ed.commode = 11;
+  sys.ed.commode = Step::PowerError;
   return false;
 }
 
@@ -146,7 +146,7 @@ void comwrite(System& sys) {
   restore_read_side(img);
   color(sys.con, 1);
   release_pin(link);
-  sys.ed.commode = 4;
+  sys.ed.commode = Step::Seen;
 }
 
 void comread(System& sys) {
@@ -183,7 +183,7 @@ void comsavestart(System& sys) {
     return;
   }
   start_filename(sys, kMsgSavePrompt);
-  sys.ed.commode = 7;
+  sys.ed.commode = Step::SaveName;
 }
 
 // One key of the file name; true when it was the Enter that ends the name.
@@ -198,7 +198,7 @@ void comsavename(System& sys) {
   if (!filename_key(sys)) return;
   if (fileexist(sys.ed.filename) == 1) {
     dispcommsg(sys, kMsgOverwrite);
-    sys.ed.commode = 8;
+    sys.ed.commode = Step::OverwriteAnswer;
   } else {
     comsave(sys);
   }
@@ -207,7 +207,7 @@ void comsavename(System& sys) {
 void comloadstart(System& sys) {
   keep_read_side(sys.img);
   start_filename(sys, kMsgLoadPrompt);
-  sys.ed.commode = 10;
+  sys.ed.commode = Step::LoadName;
 }
 
 void comloadname(System& sys) {
@@ -223,7 +223,7 @@ void comloadname(System& sys) {
     if (sys.observer)
       sys.observer->file_loaded(sys.ed.filename, std::strerror(cause ? cause : EIO));
     result(sys, "load file error!");
-    sys.ed.commode = 4;
+    sys.ed.commode = Step::Seen;
   }
   color(sys.con, 1);
 }
@@ -241,7 +241,7 @@ bool fixed_folders(System& sys) {
 
 void comexit(System& sys) {
   sys.screen().clear();
-  sys.ed.commode = 0xFF;
+  sys.ed.commode = Step::End;
 }
 
 }  // namespace
@@ -250,68 +250,68 @@ void setcom(System& sys) {
   EditorState& ed = sys.ed;
   bool yes = ed.keycode == key::Y;
   switch (ed.commode) {
-    case 0:
+    case Step::AskExit:
       dispcommsg(sys, kMsgExit);
-      ed.commode = 1;
+      ed.commode = Step::ExitAnswer;
       break;
-    case 1:
+    case Step::ExitAnswer:
       if (yes) {
         comexit(sys);
       } else {
         end_command(sys);
       }
       break;
-    case 2:
+    case Step::Read:
       comread(sys);
       break;
-    case 3:
+    case Step::Write:
       comwrite(sys);
       break;
-    case 5:
+    case Step::CheckAnswer:
       comanswer(sys);
       break;
-    case 6:
+    case Step::SaveStart:
       comsavestart(sys);
       break;
-    case 7:
+    case Step::SaveName:
       comsavename(sys);
       break;
-    case 8:
+    case Step::OverwriteAnswer:
       if (yes) {
         comsave(sys);
       } else {
         end_command(sys);
       }
       break;
-    case 9:
+    case Step::LoadStart:
       comloadstart(sys);
       break;
-    case 10:
+    case Step::LoadName:
       comloadname(sys);
       break;
-    case 11:
+    case Step::PowerError:
       comexit(sys);
       break;
-    case 12:
+    case Step::AskFixWrite:
       dispcommsg(sys, kMsgFixWrite);
-      ed.commode = 13;
+      ed.commode = Step::FixWriteAnswer;
       break;
-    case 13:
+    case Step::FixWriteAnswer:
       if (fixed_folders(sys)) comwrite(sys);
       break;
-    case 14:
+    case Step::AskFixSave:
       dispcommsg(sys, kMsgFixSave);
-      ed.commode = 15;
+      ed.commode = Step::FixSaveAnswer;
       break;
-    case 15:
+    case Step::FixSaveAnswer:
       if (fixed_folders(sys)) comsavestart(sys);
       break;
-    case 4:  // the outcome has been seen
+    case Step::Seen:
     default:
       end_command(sys);
       break;
   }
-  if (ed.work != 2) locate(sys);
+  if (ed.work != Work::Command) locate(sys);
 }
 
 void comchkcs(System& sys) {
@@ -319,10 +319,10 @@ void comchkcs(System& sys) {
   if (checksum126(img.databufin) != img.databufin[127] || chk5001rarray3(img) != 0) {
     chkdata(img);
     dispcommsg(sys, kMsgChecksum);
-    sys.ed.commode = 5;
+    sys.ed.commode = Step::CheckAnswer;
   } else if (chkdata(img) == 0) {
     dispcommsg(sys, kMsgDataError);
-    sys.ed.commode = 5;
+    sys.ed.commode = Step::CheckAnswer;
   } else {
     conv_databufin(sys.rec, img);
     dispconfig(sys);
@@ -340,7 +340,7 @@ void comsave(System& sys) {
   const bool saved = saveconfig(sys.ed.filename, img, &problem) == 1;
   if (sys.observer) sys.observer->file_saved(sys.ed.filename, saved ? "" : problem);
   result(sys, saved ? "ok!" : "write file error!");
-  sys.ed.commode = 4;
+  sys.ed.commode = Step::Seen;
   color(sys.con, 1);
 }
 

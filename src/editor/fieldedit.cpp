@@ -197,7 +197,7 @@ void setconfig(System& sys) {
   const bool freq_key = is_decimal(ch) || ed.keycode == key::Space || ed.keycode == key::FullStop;
   if (freq_key && ed.mode == 34) input_here(sys, 7);
   locate(sys);
-  ed.work = 0;
+  ed.work = Work::Navigation;
 }
 
 // A value outside the table also steps back to 0.

@@ -23,15 +23,6 @@ constexpr int kMsgCol = 16;
 constexpr int kMsgRow = 15;
 constexpr uint8_t kBits = 38;
 
-// Command steps held in commode.
-constexpr uint8_t kAskExit = 0;
-constexpr uint8_t kExitAnswer = 1;
-constexpr uint8_t kRead = 2;
-constexpr uint8_t kWrite = 3;
-constexpr uint8_t kResultShown = 4;
-constexpr uint8_t kPowerError = 11;
-constexpr uint8_t kEnd = 0xFF;
-
 constexpr std::array<std::string_view, 7> kMessages = {
     "",
     "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT",
@@ -110,21 +101,21 @@ void write_to_pager(System& sys) {
 void transfer(System& sys, void (*run)(System&)) {
   if (power_detect(sys.link) == 1) {
     run(sys);
-    sys.ed.commode = kResultShown;
+    sys.ed.commode = Step::Seen;
   } else {
     dispcommsg5001(sys, 6);
-    sys.ed.commode = kPowerError;
+    sys.ed.commode = Step::PowerError;
   }
 }
 
 void back_to_editing(System& sys) {
   dispcommsg5001(sys, 1);
-  sys.ed.work = 0;
+  sys.ed.work = Work::Navigation;
 }
 
 void end_mode(System& sys) {
   sys.screen().clear();
-  sys.ed.commode = kEnd;
+  sys.ed.commode = Step::End;
 }
 
 }  // namespace
@@ -134,16 +125,16 @@ void p5001eedi_start(System& sys) {
   initram5001(sys);
   dispmenu5001(sys);
   dispconfig5001(sys);
-  sys.ed.work = 0;
-  sys.ed.commode = kResultShown;
+  sys.ed.work = Work::Navigation;
+  sys.ed.commode = Step::Seen;
 }
 
 void p5001eedi_key(System& sys, uint16_t word) {
   EditorState& ed = sys.ed;
   ed.keycode = fold_case(word);
   // Two tests on the same key: Esc, F1 and F2 start their command in this pass.
-  if (ed.work == 0) setmode5001(sys);
-  if (ed.work == 2) setcom5001(sys);
+  if (ed.work == Work::Navigation) setmode5001(sys);
+  if (ed.work == Work::Command) setcom5001(sys);
 }
 
 void p5001eedi_end(System& sys) {
@@ -154,7 +145,7 @@ void p5001eedi_end(System& sys) {
 
 void p5001eedi(System& sys) {
   p5001eedi_start(sys);
-  while (sys.ed.commode != kEnd) p5001eedi_key(sys, sys.con.read_key());
+  while (sys.ed.commode != Step::End) p5001eedi_key(sys, sys.con.read_key());
   p5001eedi_end(sys);
 }
 
@@ -208,16 +199,16 @@ void setmode5001(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.keycode) {
     case key::Esc:
-      ed.work = 2;
-      ed.commode = kAskExit;
+      ed.work = Work::Command;
+      ed.commode = Step::AskExit;
       break;
     case key::F1:
-      ed.work = 2;
-      ed.commode = kWrite;
+      ed.work = Work::Command;
+      ed.commode = Step::Write;
       break;
     case key::F2:
-      ed.work = 2;
-      ed.commode = kRead;
+      ed.work = Work::Command;
+      ed.commode = Step::Read;
       break;
     case key::Up:
       ed.ymode = ed.ymode == 0 ? 2 : ed.ymode - 1;
@@ -253,33 +244,33 @@ void setmode5001(System& sys) {
 void setcom5001(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.commode) {
-    case kAskExit:
+    case Step::AskExit:
       dispcommsg5001(sys, 2);
-      ed.commode = kExitAnswer;
+      ed.commode = Step::ExitAnswer;
       break;
-    case kExitAnswer:
+    case Step::ExitAnswer:
       if (ed.keycode == key::Y) {
         end_mode(sys);
       } else {
         back_to_editing(sys);
       }
       break;
-    case kRead:
+    case Step::Read:
       transfer(sys, &read_from_pager);
       break;
-    case kWrite:
+    case Step::Write:
       transfer(sys, &write_to_pager);
       break;
-    case kResultShown:
+    case Step::Seen:
       back_to_editing(sys);
       break;
-    case kPowerError:
+    case Step::PowerError:
       end_mode(sys);
       break;
     default:
       break;
   }
-  if (ed.work != 2) locate5001(sys);
+  if (ed.work != Work::Command) locate5001(sys);
 }
 
 }  // namespace k55

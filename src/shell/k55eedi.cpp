@@ -35,9 +35,9 @@ void k55eedi_key(System& sys, uint16_t word) {
   EditorState& ed = sys.ed;
   ed.keycode = fold_case(word);
   // Three tests on the same key, not a choice of one: a handler passes the key on.
-  if (ed.work == 0) setmode_(sys);
-  if (ed.work == 1) setconfig(sys);
-  if (ed.work == 2) setcom(sys);
+  if (ed.work == Work::Navigation) setmode_(sys);
+  if (ed.work == Work::FieldEdit) setconfig(sys);
+  if (ed.work == Work::Command) setcom(sys);
 }
 
 void k55eedi_end(System& sys) {
@@ -49,7 +49,7 @@ void k55eedi_end(System& sys) {
 
 void k55eedi(System& sys) {
   k55eedi_start(sys);
-  while (sys.ed.commode != 0xFF) k55eedi_key(sys, sys.con.read_key());
+  while (sys.ed.commode != Step::End) k55eedi_key(sys, sys.con.read_key());
   k55eedi_end(sys);
 }
 

@@ -355,12 +355,12 @@ TEST(Pages, RefreshCoversLongerTextsLeftFromBefore) {
 TEST(Pages, DispconfigMovesToTheFirstFieldOfItsPage) {
   Rig r;
   r.start();
-  r.sys.ed = EditorState{.work = 0, .mode = 27, .submode = 3, .digit = 1};
+  r.sys.ed = EditorState{.work = Work::Navigation, .mode = 27, .submode = 3, .digit = 1};
   dispconfig(r.sys);
   EXPECT_EQ(r.sys.ed.mode, 10);
   EXPECT_EQ(r.sys.ed.submode, 0);
   EXPECT_EQ(r.sys.ed.digit, 0);
-  r.sys.ed = EditorState{.work = 0, .mode = 9, .submode = 11, .digit = 0};
+  r.sys.ed = EditorState{.work = Work::Navigation, .mode = 9, .submode = 11, .digit = 0};
   dispconfig(r.sys);
   EXPECT_EQ(r.sys.ed.mode, 0);
   EXPECT_EQ(r.sys.ed.submode, 0);

@@ -73,7 +73,7 @@ TEST(ModeEnd, TheClearedScreenShowsWhileTheLinesAreReset) {
     System sys(con, Link{pager, clock});
     c.start(sys);
     for (uint16_t k : c.keys) c.key(sys, k);
-    ASSERT_EQ(sys.ed.commode, 0xFF);
+    ASSERT_EQ(sys.ed.commode, Step::End);
     con.shown.clear();
     const uint64_t cleared = clock.now_counts();
     c.end(sys);
