@@ -169,10 +169,10 @@ int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno) {
 
 uint8_t conv_databufout(Record& rec, Images& img) {
   const uint8_t result = encode_addresses(rec, img);
-  if (result != 9) return result;
+  if (result != kEncoded) return result;
   build_image(rec, img.databufin, img.databufout);
   encode_cells(rec, img);
-  return 9;
+  return kEncoded;
 }
 
 }  // namespace k55

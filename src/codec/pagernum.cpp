@@ -117,7 +117,7 @@ uint8_t encode_addresses(const Record& rec, Images& img) {
     if (same_active(a[1], w1 + 20, a[3], w2 + 20)) return 5;
   }
   if (same_active(a[2], w2 + 1, a[3], w2 + 20)) return 6;
-  return 9;
+  return kEncoded;
 }
 
 int fixed_cell3(int cell) {

@@ -17,7 +17,10 @@ void dadp_pn(const uint8_t* datapn, const uint8_t* frame, char* disppn);
 uint8_t dpda_pn(const char* disppn, uint8_t* datapn, uint8_t* frame);
 // 1 when the 18 address-field cells are equal.
 uint8_t compadr(const uint8_t* adr1, const uint8_t* adr2);
-// The address stage of the encoder: results 0 to 8 refuse, 9 passes.
+// The encoder's result when the record encodes; 0 to 8 refuse it.
+inline constexpr uint8_t kEncoded = 9;
+
+// The address stage of the encoder: results 0 to 8 refuse, kEncoded passes.
 uint8_t encode_addresses(const Record& rec, Images& img);
 
 // Why the encoder refused a record, as the message line says it.

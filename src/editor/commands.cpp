@@ -23,35 +23,13 @@ namespace k55 {
 
 namespace {
 
-// Message numbers of the message line.
-constexpr uint8_t kMsgBar = 1;
-constexpr uint8_t kMsgExit = 2;
-constexpr uint8_t kMsgReading = 3;
-constexpr uint8_t kMsgWriting = 4;
-constexpr uint8_t kMsgVerifying = 5;
-constexpr uint8_t kMsgChecksum = 6;
-constexpr uint8_t kMsgSavePrompt = 7;
-constexpr uint8_t kMsgSaving = 8;
-constexpr uint8_t kMsgOverwrite = 9;
-constexpr uint8_t kMsgLoadPrompt = 10;
-constexpr uint8_t kMsgLoading = 11;
-constexpr uint8_t kMsgAddrRange = 12;
-constexpr uint8_t kMsgSameAddr = 13;
-constexpr uint8_t kMsgNoPower = 14;
-constexpr uint8_t kMsgFrames = 15;
-constexpr uint8_t kMsgFixWrite = 16;
-constexpr uint8_t kMsgFixSave = 17;
-constexpr uint8_t kMsgDataError = 18;
-
-constexpr uint8_t kEncoded = 9;  // conv_databufout found nothing to refuse
-
 // The file name is typed from here on the message line, one position a character.
 constexpr int kNameCol = 36;
 constexpr int kNameRow = 24;
 constexpr uint8_t kNameLast = 41;
 
 void end_command(System& sys) {
-  dispcommsg(sys, kMsgBar);
+  dispcommsg(sys, Msg::Bar);
   sys.ed.work = Work::Navigation;
 }
 
@@ -61,7 +39,7 @@ void result(System& sys, const char* word) {
 }
 
 // Shows the progress text before a transfer that keeps the screen still.
-void progress(System& sys, uint8_t commsg) {
+void progress(System& sys, Msg commsg) {
   dispcommsg(sys, commsg);
   sys.con.present();
 }
@@ -80,7 +58,7 @@ void restore_read_side(Images& img) {
   mov38(img.rarray3, img.tarray3);
 }
 
-void start_filename(System& sys, uint8_t prompt) {
+void start_filename(System& sys, Msg prompt) {
   dispcommsg(sys, prompt);
   std::memset(sys.ed.filename, 0, sizeof sys.ed.filename);
   sys.ed.filedigit = 0;
@@ -99,13 +77,13 @@ void refuse(System& sys, uint8_t code) {
   ed.submode = static_cast<uint8_t>(r.address);
   switch (r.why) {
     case Refusal::AddrRange:
-      dispcommsg(sys, kMsgAddrRange);
+      dispcommsg(sys, Msg::AddrRange);
       break;
     case Refusal::SameAddr:
-      dispcommsg(sys, kMsgSameAddr);
+      dispcommsg(sys, Msg::SameAddr);
       break;
     case Refusal::Frames:
-      dispcommsg(sys, kMsgFrames);
+      dispcommsg(sys, Msg::Frames);
       break;
   }
   ed.commode = Step::Seen;
@@ -113,7 +91,7 @@ void refuse(System& sys, uint8_t code) {
 
 bool powered(System& sys) {
   if (power_detect(sys.link) == 1) return true;
-  dispcommsg(sys, kMsgNoPower);
+  dispcommsg(sys, Msg::NoPower);
   sys.ed.commode = Step::PowerError;
   return false;
 }
@@ -124,7 +102,7 @@ void comwrite(System& sys) {
   Images& img = sys.img;
   Link& link = sys.link;
   if (!powered(sys)) return;
-  progress(sys, kMsgWriting);
+  progress(sys, Msg::Writing);
   deflt5001warray3(img);
   uint8_t code = conv_databufout(sys.rec, img);
   if (code != kEncoded) {
@@ -136,7 +114,7 @@ void comwrite(System& sys) {
   ini_pin(link);
   wr_page(link, img.databufout, 0);
   for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
-  progress(sys, kMsgVerifying);
+  progress(sys, Msg::Verifying);
   keep_read_side(img);
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
@@ -154,7 +132,7 @@ void comread(System& sys) {
   Link& link = sys.link;
   if (!powered(sys)) return;
   keep_read_side(img);
-  progress(sys, kMsgReading);
+  progress(sys, Msg::Reading);
   if (sys.observer) sys.observer->transfer_begin(128, 3 * 38);
   reset_5001(link);
   ini_pin(link);
@@ -182,7 +160,7 @@ void comsavestart(System& sys) {
     refuse(sys, code);
     return;
   }
-  start_filename(sys, kMsgSavePrompt);
+  start_filename(sys, Msg::SavePrompt);
   sys.ed.commode = Step::SaveName;
 }
 
@@ -197,7 +175,7 @@ bool filename_key(System& sys) {
 void comsavename(System& sys) {
   if (!filename_key(sys)) return;
   if (fileexist(sys.ed.filename) == 1) {
-    dispcommsg(sys, kMsgOverwrite);
+    dispcommsg(sys, Msg::Overwrite);
     sys.ed.commode = Step::OverwriteAnswer;
   } else {
     comsave(sys);
@@ -206,13 +184,13 @@ void comsavename(System& sys) {
 
 void comloadstart(System& sys) {
   keep_read_side(sys.img);
-  start_filename(sys, kMsgLoadPrompt);
+  start_filename(sys, Msg::LoadPrompt);
   sys.ed.commode = Step::LoadName;
 }
 
 void comloadname(System& sys) {
   if (!filename_key(sys)) return;
-  progress(sys, kMsgLoading);
+  progress(sys, Msg::Loading);
   color(sys.con, 2);
   errno = 0;
   if (loadconfig(sys.ed.filename, sys.img) == 1) {
@@ -251,7 +229,7 @@ void setcom(System& sys) {
   bool yes = ed.keycode == key::Y;
   switch (ed.commode) {
     case Step::AskExit:
-      dispcommsg(sys, kMsgExit);
+      dispcommsg(sys, Msg::Exit);
       ed.commode = Step::ExitAnswer;
       break;
     case Step::ExitAnswer:
@@ -293,14 +271,14 @@ void setcom(System& sys) {
       comexit(sys);
       break;
     case Step::AskFixWrite:
-      dispcommsg(sys, kMsgFixWrite);
+      dispcommsg(sys, Msg::FixWrite);
       ed.commode = Step::FixWriteAnswer;
       break;
     case Step::FixWriteAnswer:
       if (fixed_folders(sys)) comwrite(sys);
       break;
     case Step::AskFixSave:
-      dispcommsg(sys, kMsgFixSave);
+      dispcommsg(sys, Msg::FixSave);
       ed.commode = Step::FixSaveAnswer;
       break;
     case Step::FixSaveAnswer:
@@ -318,10 +296,10 @@ void comchkcs(System& sys) {
   Images& img = sys.img;
   if (checksum126(img.databufin) != img.databufin[127] || chk5001rarray3(img) != 0) {
     chkdata(img);
-    dispcommsg(sys, kMsgChecksum);
+    dispcommsg(sys, Msg::Checksum);
     sys.ed.commode = Step::CheckAnswer;
   } else if (chkdata(img) == 0) {
-    dispcommsg(sys, kMsgDataError);
+    dispcommsg(sys, Msg::DataError);
     sys.ed.commode = Step::CheckAnswer;
   } else {
     conv_databufin(sys.rec, img);
@@ -332,7 +310,7 @@ void comchkcs(System& sys) {
 
 void comsave(System& sys) {
   Images& img = sys.img;
-  progress(sys, kMsgSaving);
+  progress(sys, Msg::Saving);
   conv_databufout(sys.rec, img);
   deflt5001warray3(img);
   color(sys.con, 2);

@@ -186,7 +186,7 @@ void dispmenu(System& sys) {
     color(sys.con, 2);
     labels(s, std::begin(kPage2Labels), std::end(kPage2Labels));
   }
-  dispcommsg(sys, 1);
+  dispcommsg(sys, Msg::Bar);
   color(sys.con, 1);
 }
 
@@ -209,7 +209,8 @@ void dispconfig(System& sys) {
   color(sys.con, 1);
 }
 
-void dispcommsg(System& sys, uint8_t commsg) {
+void dispcommsg(System& sys, Msg message) {
+  const int commsg = static_cast<int>(message);
   Screen& s = sys.screen();
   s.move(2, kMessageRow);
   color(sys.con, 2);

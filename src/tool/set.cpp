@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codec/encode.h"
+#include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "tool/common.h"
 #include "tool/settings.h"
