@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "codec/byte_names.h"
+#include "link/verified.h"
 
 namespace k55 {
 
@@ -22,10 +23,6 @@ std::string count(int done, int total, const char* what) {
 
 std::string plural(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
-bool all_ones(const Cells& cells) {
-  return std::all_of(cells.begin(), cells.end(), [](uint8_t c) { return c == 1; });
 }
 
 int differing_cells(const Cells& read, const Cells& wrote) {
@@ -82,8 +79,8 @@ void StatusLine::write_verified(const Images& img) {
     bytes += img.databufin[i] != img.databufout[i];
     all_ff = all_ff && img.databufin[i] == 0xFF;
   }
-  int cells = differing_cells(img.rarray1, img.warray1) +
-              differing_cells(img.rarray2, img.warray2) + differing_cells(img.rarray3, img.warray3);
+  int cells = 0;
+  for (int n = 1; n <= 3; ++n) cells += differing_cells(rarray(img, n), warray(img, n));
   const std::string store_error = take_store_error_ ? take_store_error_() : std::string();
   // Data the memory file already held verify although the store failed.
   if (bytes == 0 && cells == 0) {
@@ -105,7 +102,7 @@ void StatusLine::pager_read(const Images& img) {
 // An idle read-data line reads as 1 in every cell, so such a read may be no
 // read at all; the message line still says "ok!".
 void StatusLine::arrays_read(const Images& img) {
-  if (all_ones(img.rarray1) && all_ones(img.rarray2) && all_ones(img.rarray3)) {
+  if (every_cell_reads_one(img)) {
     set(" Every cell read 1: nothing may have answered. Link: " + link_);
   }
 }

@@ -184,12 +184,10 @@ std::string describe_difference(const Images& img) {
     if (img.databufout[b] != img.databufin[b])
       return describe_byte_difference(b, img.databufout[b], img.databufin[b]);
   }
-  const Cells* wrote[] = {&img.warray1, &img.warray2, &img.warray3};
-  const Cells* read[] = {&img.rarray1, &img.rarray2, &img.rarray3};
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 1; a <= 3; ++a) {
     for (int c = 0; c < 38; ++c) {
-      if ((*wrote[a])[c] != (*read[a])[c])
-        return describe_cell_difference(a + 1, c, (*wrote[a])[c], (*read[a])[c]);
+      if (warray(img, a)[c] != rarray(img, a)[c])
+        return describe_cell_difference(a, c, warray(img, a)[c], rarray(img, a)[c]);
     }
   }
   return {};

@@ -15,4 +15,11 @@ bool everything_verified(const Images& img) {
   return verifybuf(img.databufin, img.databufout) == 1 && arrays_verified(img);
 }
 
+bool every_cell_reads_one(const Images& img) {
+  for (int n = 1; n <= 3; ++n)
+    for (const uint8_t cell : rarray(img, n))
+      if (cell != 1) return false;
+  return true;
+}
+
 }  // namespace k55

@@ -9,5 +9,8 @@ namespace k55 {
 bool arrays_verified(const Images& img);
 // The image and the three arrays read back as written.
 bool everything_verified(const Images& img);
+// Every cell of the read side is 1, as an idle read-data line reads: such a
+// read may have found nothing on the lines.
+bool every_cell_reads_one(const Images& img);
 
 }  // namespace k55

@@ -19,19 +19,12 @@ bool image_blank(const Image& image) {
   return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
 }
 
-bool cells_blank(const Images& img) {
-  auto ones = [](const Cells& c) {
-    return std::all_of(c.begin(), c.end(), [](uint8_t v) { return v == 1; });
-  };
-  return ones(img.rarray1) && ones(img.rarray2) && ones(img.rarray3);
-}
-
 // What a read that found nobody on the lines looks like.
 std::string silence(const Images& img) {
   if (image_blank(img.databufin)) {
     return "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
   }
-  if (cells_blank(img)) return "every array cell read as 1: the PCF5001 did not answer";
+  if (every_cell_reads_one(img)) return "every array cell read as 1: the PCF5001 did not answer";
   return {};
 }
 
