@@ -18,6 +18,7 @@
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/verified.h"
+#include "model/layout.h"
 
 namespace k55 {
 
@@ -109,7 +110,7 @@ void comwrite(System& sys) {
     refuse(sys, code);
     return;
   }
-  if (sys.observer) sys.observer->transfer_begin(2 * 128, 2 * 3 * 38);
+  if (sys.observer) sys.observer->transfer_begin(2 * kImageBytes, 2 * 3 * kArrayBytes);
   reset_5001(link);
   ini_pin(link);
   wr_page(link, img.databufout, 0);
@@ -133,7 +134,7 @@ void comread(System& sys) {
   if (!powered(sys)) return;
   keep_read_side(img);
   progress(sys, Msg::Reading);
-  if (sys.observer) sys.observer->transfer_begin(128, 3 * 38);
+  if (sys.observer) sys.observer->transfer_begin(kImageBytes, 3 * kArrayBytes);
   reset_5001(link);
   ini_pin(link);
   rd_page(link, img.databufin, 0);

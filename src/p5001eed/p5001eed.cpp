@@ -11,6 +11,7 @@
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/verified.h"
+#include "model/layout.h"
 
 namespace k55 {
 
@@ -64,7 +65,7 @@ void read_arrays(System& sys) {
 
 void read_from_pager(System& sys) {
   dispcommsg5001(sys, 3);
-  if (sys.observer) sys.observer->transfer_begin(0, 3 * 38);
+  if (sys.observer) sys.observer->transfer_begin(0, 3 * kArrayBytes);
   sys.con.present();
   reset_5001(sys.link);
   read_arrays(sys);
@@ -76,7 +77,7 @@ void read_from_pager(System& sys) {
 void write_to_pager(System& sys) {
   Images& img = sys.img;
   dispcommsg5001(sys, 4);
-  if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * 38);
+  if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * kArrayBytes);
   sys.con.present();
   mov38(img.warray1, img.rarray1);
   mov38(img.warray2, img.rarray2);
