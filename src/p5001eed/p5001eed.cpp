@@ -64,7 +64,7 @@ void read_arrays(System& sys) {
 }
 
 void read_from_pager(System& sys) {
-  dispcommsg5001(sys, 3);
+  dispcommsg5001(sys, Msg5001::Reading);
   if (sys.observer) sys.observer->transfer_begin(0, 3 * kArrayBytes);
   sys.con.present();
   reset_5001(sys.link);
@@ -76,7 +76,7 @@ void read_from_pager(System& sys) {
 
 void write_to_pager(System& sys) {
   Images& img = sys.img;
-  dispcommsg5001(sys, 4);
+  dispcommsg5001(sys, Msg5001::Writing);
   if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * kArrayBytes);
   sys.con.present();
   mov38(img.warray1, img.rarray1);
@@ -84,7 +84,7 @@ void write_to_pager(System& sys) {
   mov38(img.warray3, img.rarray3);
   reset_5001(sys.link);
   for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) wr_array(sys.link, img, arrayno);
-  dispcommsg5001(sys, 5);
+  dispcommsg5001(sys, Msg5001::Verifying);
   sys.con.present();
   read_arrays(sys);
   const bool same = arrays_verified(img);
@@ -104,13 +104,13 @@ void transfer(System& sys, void (*run)(System&)) {
     run(sys);
     sys.ed.commode = Step::Seen;
   } else {
-    dispcommsg5001(sys, 6);
+    dispcommsg5001(sys, Msg5001::NoPower);
     sys.ed.commode = Step::PowerError;
   }
 }
 
 void back_to_editing(System& sys) {
-  dispcommsg5001(sys, 1);
+  dispcommsg5001(sys, Msg5001::Bar);
   sys.ed.work = Work::Navigation;
 }
 
@@ -172,7 +172,7 @@ void dispmenu5001(System& sys) {
   s.write("Array 2: ______________________________________");
   s.move(16, 13);
   s.write("Array 3: ______________________________________");
-  dispcommsg5001(sys, 1);
+  dispcommsg5001(sys, Msg5001::Bar);
 }
 
 void dispconfig5001(System& sys) {
@@ -188,7 +188,8 @@ void locate5001(System& sys) {
   sys.screen().move(kCellCol + sys.ed.xmode, kCellRow + sys.ed.ymode);
 }
 
-void dispcommsg5001(System& sys, uint8_t commsg) {
+void dispcommsg5001(System& sys, Msg5001 message) {
+  const size_t commsg = static_cast<size_t>(message);
   Screen& s = sys.screen();
   s.move(2, kMsgRow);
   s.write(std::string(77, ' '));
@@ -246,7 +247,7 @@ void setcom5001(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.commode) {
     case Step::AskExit:
-      dispcommsg5001(sys, 2);
+      dispcommsg5001(sys, Msg5001::Exit);
       ed.commode = Step::ExitAnswer;
       break;
     case Step::ExitAnswer:

@@ -104,7 +104,7 @@ TEST(P5001Screen, MessageLineShowsEachMessageAtColumn16OverAClearedLine) {
     r.start5001();
     r.sys.screen().move(2, 15);
     r.sys.screen().write(std::string(79, 'x'));
-    dispcommsg5001(r.sys, c.commsg);
+    dispcommsg5001(r.sys, static_cast<Msg5001>(c.commsg));
     std::string expected = std::string(14, ' ') + c.text;
     expected.resize(77, ' ');
     EXPECT_EQ(r.text(15, 2, 78), expected);
