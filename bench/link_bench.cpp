@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "codec/images.h"
 #include "link/at24c01.h"
 #include "link/gpio_port.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
+#include "model/images.h"
 #include "pager/memory_file.h"
 #include "pager/virtual_pager.h"
 #include "tool/common.h"

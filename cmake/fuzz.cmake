@@ -96,7 +96,7 @@ foreach(fuzzer ${K55_FUZZERS})
   add_custom_command(
     OUTPUT ${binary}
     COMMAND ${K55_CLANGXX} -fsanitize=fuzzer,address,undefined ${main_object}
-            ${K55_FUZZ_ARCHIVE} ${CURSES_LIBRARIES} -o ${binary}
+            ${K55_FUZZ_ARCHIVE} -o ${binary}
     DEPENDS ${main_object} ${K55_FUZZ_ARCHIVE}
     COMMENT "Fuzz build: fuzz_${fuzzer}"
     VERBATIM)

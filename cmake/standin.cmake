@@ -16,7 +16,7 @@ add_library(k55standin STATIC ${CMAKE_SOURCE_DIR}/tests/standin/cable_side.cpp
                               ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_model.cpp
                               ${CMAKE_SOURCE_DIR}/tests/standin/gpio_model.cpp)
 target_include_directories(k55standin PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(k55standin PUBLIC k55core PkgConfig::UMOCKDEV)
+target_link_libraries(k55standin PUBLIC k55_app PkgConfig::UMOCKDEV)
 
 add_executable(ppdev-standin ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_standin.cpp)
 target_link_libraries(ppdev-standin PRIVATE k55standin)

@@ -1,7 +1,10 @@
 #include "codec/byte_names.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "codec/pagernum.h"
 
 namespace k55 {
 
@@ -41,8 +44,8 @@ std::vector<Bits> address_bytes(int byte) {
 }
 
 std::vector<Bits> folder_bytes(int byte) {
-  if (byte < 64) {
-    const int k = (byte - 40) / 2;
+  if (byte <= folder_last_byte(11)) {
+    const int k = (byte - folder_first_byte(0)) / 2;
     return whole(folder_label(k, byte % 2 == 0 ? "first call number" : "last call number"));
   }
   return whole(folder_label((byte - 64) / 4, "Title"));
@@ -90,7 +93,7 @@ std::vector<Bits> settings_in_byte(int byte) {
   if (byte <= 13) return whole("Hello message");
   if (byte <= 25) return two_byte_text(byte);
   if (byte >= 35 && byte <= 38) return address_bytes(byte);
-  if (byte >= 40 && byte <= 111) return folder_bytes(byte);
+  if (byte >= folder_first_byte(0) && byte <= 111) return folder_bytes(byte);
   if (byte == 112) return whole("head character chihead");
   if (byte == 113) return whole("head character enghead");
   if (byte == 114) return whole("head character clrhead");
@@ -111,6 +114,8 @@ std::string joined(const std::vector<Bits>& bits, uint8_t mask) {
 }
 
 std::string array3_cell(int cell) {
+  const int fixed = fixed_cell3(cell);
+  if (fixed >= 0) return "fixed cell (" + std::to_string(fixed) + ")";
   switch (cell) {
     case 0:
     case 1:
@@ -132,19 +137,6 @@ std::string array3_cell(int cell) {
     case 17:
     case 18:
       return "Call end";
-    case 6:
-    case 8:
-    case 37:
-      return "fixed cell (1)";
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 19:
-    case 21:
-    case 22:
-    case 36:
-      return "fixed cell (0)";
     default:
       return kCarried;
   }
@@ -192,12 +184,10 @@ std::string describe_difference(const Images& img) {
     if (img.databufout[b] != img.databufin[b])
       return describe_byte_difference(b, img.databufout[b], img.databufin[b]);
   }
-  const Cells* wrote[] = {&img.warray1, &img.warray2, &img.warray3};
-  const Cells* read[] = {&img.rarray1, &img.rarray2, &img.rarray3};
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 1; a <= 3; ++a) {
     for (int c = 0; c < 38; ++c) {
-      if ((*wrote[a])[c] != (*read[a])[c])
-        return describe_cell_difference(a + 1, c, (*wrote[a])[c], (*read[a])[c]);
+      if (warray(img, a)[c] != rarray(img, a)[c])
+        return describe_cell_difference(a, c, warray(img, a)[c], rarray(img, a)[c]);
     }
   }
   return {};

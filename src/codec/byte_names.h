@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/images.h"
+#include "model/images.h"
 
 namespace k55 {
 

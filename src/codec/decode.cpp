@@ -50,8 +50,8 @@ uint8_t cell(const Cells& cells, int n) {
 
 void decode_folders(Record& rec, const Image& in) {
   for (uint8_t k = 0; k < 12; ++k) {
-    const uint8_t first = in[40 + 2 * k];
-    const uint8_t last = in[41 + 2 * k];
+    const uint8_t first = in[folder_first_byte(k)];
+    const uint8_t last = in[folder_last_byte(k)];
     Structpbox& folder = rec.pubbox[k];
     if (first == 0xFF) {
       folder.active = 1;

@@ -71,12 +71,12 @@ void encode_folders(const Record& rec, Image& out) {
   for (int k = 0; k < 12; ++k) {
     const Structpbox& folder = rec.pubbox[k];
     if (folder.active == 1) {
-      out[40 + 2 * k] = 0xFF;
+      out[folder_first_byte(k)] = 0xFF;
       continue;
     }
     const uint8_t len = low_byte(dpda_lcdholdtime(folder.length, 2));
-    out[40 + 2 * k] = callno_cnt;
-    out[41 + 2 * k] = static_cast<uint8_t>(callno_cnt + len - 1);
+    out[folder_first_byte(k)] = callno_cnt;
+    out[folder_last_byte(k)] = static_cast<uint8_t>(callno_cnt + len - 1);
     callno_cnt = static_cast<uint8_t>(callno_cnt + len);
   }
 }
@@ -169,10 +169,10 @@ int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno) {
 
 uint8_t conv_databufout(Record& rec, Images& img) {
   const uint8_t result = encode_addresses(rec, img);
-  if (result != 9) return result;
+  if (result != kEncoded) return result;
   build_image(rec, img.databufin, img.databufout);
   encode_cells(rec, img);
-  return 9;
+  return kEncoded;
 }
 
 }  // namespace k55

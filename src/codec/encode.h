@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "codec/images.h"
-#include "shell/record.h"
+#include "model/images.h"
+#include "model/record.h"
 
 namespace k55 {
 

@@ -117,21 +117,46 @@ uint8_t encode_addresses(const Record& rec, Images& img) {
     if (same_active(a[1], w1 + 20, a[3], w2 + 20)) return 5;
   }
   if (same_active(a[2], w2 + 1, a[3], w2 + 20)) return 6;
-  return 9;
+  return kEncoded;
 }
 
+int fixed_cell3(int cell) {
+  for (const FixedCell& f : kFixedCells3)
+    if (f.cell == cell) return f.value;
+  return -1;
+}
+
+// Cell 24 is written as 0 but not checked when read, so it is no fixed cell.
 void deflt5001warray3(Images& img) {
-  for (int cell : {6, 8, 37}) img.warray3[cell] = 1;
-  for (int cell : {13, 14, 15, 16, 19, 21, 22, 24, 36}) img.warray3[cell] = 0;
+  for (const FixedCell& f : kFixedCells3) img.warray3[f.cell] = f.value;
+  img.warray3[24] = 0;
 }
 
 // Exact values: a cell holding anything but its fixed value is out of order.
 uint8_t chk5001rarray3(const Images& img) {
-  for (int cell : {6, 8, 37})
-    if (img.rarray3[cell] != 1) return 1;
-  for (int cell : {13, 14, 15, 16, 19, 21, 22, 36})
-    if (img.rarray3[cell] != 0) return 1;
+  for (const FixedCell& f : kFixedCells3)
+    if (img.rarray3[f.cell] != f.value) return 1;
   return 0;
+}
+
+// 0 to 3: the address out of range; 4 to 6: address 1 to 3 the same as a
+// later one; 7 and 8: the frames of addresses 1 and 2, or 3 and 4, differ.
+Refused refused(uint8_t code) {
+  if (code <= 3) return {Refusal::AddrRange, code};
+  if (code <= 6) return {Refusal::SameAddr, code - 4};
+  return {Refusal::Frames, code == 7 ? 0 : 2};
+}
+
+const char* refusal_text(Refusal why) {
+  switch (why) {
+    case Refusal::AddrRange:
+      return kAddrRangeText;
+    case Refusal::SameAddr:
+      return kSameAddrText;
+    case Refusal::Frames:
+      break;
+  }
+  return kFramesText;
 }
 
 }  // namespace k55

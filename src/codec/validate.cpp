@@ -2,21 +2,19 @@
 
 #include "codec/decode.h"
 #include "codec/encode.h"
-#include "editor/pages.h"
-#include "shell/system.h"
 
 namespace k55 {
 
 namespace {
 
-constexpr int kMaxTotal = 100;
+constexpr int kMaxTotal = kFolderTotal;
 
 bool folder_inactive(const Image& in, int k) {
-  return in[40 + 2 * k] == 0xFF;
+  return in[folder_first_byte(k)] == 0xFF;
 }
 
 uint8_t folder_length(const Image& in, int k) {
-  return static_cast<uint8_t>(in[41 + 2 * k] - in[40 + 2 * k] + 1);
+  return static_cast<uint8_t>(in[folder_last_byte(k)] - in[folder_first_byte(k)] + 1);
 }
 
 // Active folders first, then inactive ones: at most one change of state.
@@ -43,7 +41,7 @@ bool folder_lengths_fit(const Image& in) {
 
 bool folder_ranges_rise(const Image& in) {
   for (int k = 0; k < 12; ++k)
-    if (!folder_inactive(in, k) && in[41 + 2 * k] < in[40 + 2 * k]) return false;
+    if (!folder_inactive(in, k) && in[folder_last_byte(k)] < in[folder_first_byte(k)]) return false;
   return true;
 }
 
@@ -51,8 +49,8 @@ bool folder_ranges_rise(const Image& in) {
 bool check_folders(Image& in) {
   if (folders_in_order(in) && folder_lengths_fit(in) && folder_ranges_rise(in)) return true;
   for (int i = 0; i < 12; ++i) {
-    in[40 + 2 * i] = static_cast<uint8_t>(i);
-    in[41 + 2 * i] = static_cast<uint8_t>(i);
+    in[folder_first_byte(i)] = static_cast<uint8_t>(i);
+    in[folder_last_byte(i)] = static_cast<uint8_t>(i);
   }
   return false;
 }
@@ -104,7 +102,7 @@ int length_of(const Structpbox& folder) {
 uint8_t chkdata(Images& img) {
   Image& in = img.databufin;
   bool clean = true;
-  if (in[33] < 8 || in[33] > 63) {
+  if (in[33] < kLcdContBaseLimits.low || in[33] > kLcdContBaseLimits.high) {
     in[33] = 43;
     clean = false;
   }
@@ -121,24 +119,43 @@ uint8_t chkdata(Images& img) {
   return clean ? 1 : 0;
 }
 
-// A submode past the last folder names no folder being edited, so only the
-// total is tested then.
-uint8_t chk_pboxlength(const System& sys) {
-  const Record& rec = sys.rec;
-  const uint8_t edited = sys.ed.submode;
-  if (edited < 12 && length_of(rec.pubbox[edited]) == 0) return 0;
-  int sum = 0;
-  for (int i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
-    sum += length_of(rec.pubbox[i]);
-    if (sum > kMaxTotal) return 0;
+std::string folder_problem(const Record& rec, std::span<const int> named, bool every_folder) {
+  for (const int k : named) {
+    if (length_of(rec.pubbox[k]) == 0) return "folder " + std::to_string(k) + " has length 00";
   }
-  return 1;
+  bool inactive_seen = false;
+  int total = 0;
+  for (int k = 0; k < 12; ++k) {
+    if (is_inactive(rec.pubbox[k])) {
+      if (!every_folder) break;
+      inactive_seen = true;
+      continue;
+    }
+    if (!every_folder) {
+      total += length_of(rec.pubbox[k]);
+      continue;
+    }
+    if (inactive_seen) return "folder " + std::to_string(k) + " is active after an inactive one";
+    if (length_of(rec.pubbox[k]) == 0)
+      return "active folder " + std::to_string(k) + " has length 00";
+    total += length_of(rec.pubbox[k]);
+  }
+  if (total > kMaxTotal) {
+    return "the active folders' lengths add up to " + std::to_string(total) + ", above " +
+           std::to_string(kMaxTotal);
+  }
+  return {};
 }
 
-void correct_pboxlength(System& sys) {
-  const uint8_t mode = sys.ed.mode;
-  const uint8_t submode = sys.ed.submode;
-  Record& rec = sys.rec;
+// A submode past the last folder names no folder being edited, so only the
+// total is tested then.
+uint8_t chk_pboxlength(const Record& rec, uint8_t edited) {
+  const int folder = edited;
+  const std::span<const int> named(&folder, edited < 12 ? 1 : 0);
+  return folder_problem(rec, named, false).empty() ? 1 : 0;
+}
+
+void mend_pboxlength(Record& rec, uint8_t submode) {
   if (submode < 12 && length_of(rec.pubbox[submode]) == 0) dadp_pboxlength(rec, 1, submode);
   int s = 0;
   for (uint8_t i = 0; i < 12 && !is_inactive(rec.pubbox[i]); ++i) {
@@ -156,9 +173,6 @@ void correct_pboxlength(System& sys) {
     }
     break;
   }
-  dispconfig(sys);
-  sys.ed.mode = mode;
-  sys.ed.submode = submode;
 }
 
 void inact_hafterpbox(Record& rec, uint8_t wheremode) {

@@ -7,41 +7,22 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
+#include "editor/folders.h"
 #include "editor/pages.h"
+#include "editor/system.h"
 #include "files/configfile.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "shell/keys.h"
-#include "shell/system.h"
+#include "link/verified.h"
+#include "model/layout.h"
 
 namespace k55 {
 
 namespace {
-
-// Message numbers of the message line.
-constexpr uint8_t kMsgBar = 1;
-constexpr uint8_t kMsgExit = 2;
-constexpr uint8_t kMsgReading = 3;
-constexpr uint8_t kMsgWriting = 4;
-constexpr uint8_t kMsgVerifying = 5;
-constexpr uint8_t kMsgChecksum = 6;
-constexpr uint8_t kMsgSavePrompt = 7;
-constexpr uint8_t kMsgSaving = 8;
-constexpr uint8_t kMsgOverwrite = 9;
-constexpr uint8_t kMsgLoadPrompt = 10;
-constexpr uint8_t kMsgLoading = 11;
-constexpr uint8_t kMsgAddrRange = 12;
-constexpr uint8_t kMsgSameAddr = 13;
-constexpr uint8_t kMsgNoPower = 14;
-constexpr uint8_t kMsgFrames = 15;
-constexpr uint8_t kMsgFixWrite = 16;
-constexpr uint8_t kMsgFixSave = 17;
-constexpr uint8_t kMsgDataError = 18;
-
-constexpr uint8_t kEncoded = 9;  // conv_databufout found nothing to refuse
 
 // The file name is typed from here on the message line, one position a character.
 constexpr int kNameCol = 36;
@@ -49,8 +30,8 @@ constexpr int kNameRow = 24;
 constexpr uint8_t kNameLast = 41;
 
 void end_command(System& sys) {
-  dispcommsg(sys, kMsgBar);
-  sys.ed.work = 0;
+  dispcommsg(sys, Msg::Bar);
+  sys.ed.work = Work::Navigation;
 }
 
 // Prints a result word right behind the progress text.
@@ -59,7 +40,7 @@ void result(System& sys, const char* word) {
 }
 
 // Shows the progress text before a transfer that keeps the screen still.
-void progress(System& sys, uint8_t commsg) {
+void progress(System& sys, Msg commsg) {
   dispcommsg(sys, commsg);
   sys.con.present();
 }
@@ -78,7 +59,7 @@ void restore_read_side(Images& img) {
   mov38(img.rarray3, img.tarray3);
 }
 
-void start_filename(System& sys, uint8_t prompt) {
+void start_filename(System& sys, Msg prompt) {
   dispcommsg(sys, prompt);
   std::memset(sys.ed.filename, 0, sizeof sys.ed.filename);
   sys.ed.filedigit = 0;
@@ -93,29 +74,27 @@ void refuse(System& sys, uint8_t code) {
   dispconfig(sys);
   ed.mode = 0;
   ed.digit = 0;
-  if (code <= 3) {
-    ed.submode = code;
-    dispcommsg(sys, kMsgAddrRange);
-  } else if (code <= 6) {
-    ed.submode = code - 4;
-    dispcommsg(sys, kMsgSameAddr);
-  } else {
-    ed.submode = code == 7 ? 0 : 2;
-    dispcommsg(sys, kMsgFrames);
+  const Refused r = refused(code);
+  ed.submode = static_cast<uint8_t>(r.address);
+  switch (r.why) {
+    case Refusal::AddrRange:
+      dispcommsg(sys, Msg::AddrRange);
+      break;
+    case Refusal::SameAddr:
+      dispcommsg(sys, Msg::SameAddr);
+      break;
+    case Refusal::Frames:
+      dispcommsg(sys, Msg::Frames);
+      break;
   }
-  ed.commode = 4;
+  ed.commode = Step::Seen;
 }
 
 bool powered(System& sys) {
   if (power_detect(sys.link) == 1) return true;
-  dispcommsg(sys, kMsgNoPower);
-  sys.ed.commode = 11;
+  dispcommsg(sys, Msg::NoPower);
+  sys.ed.commode = Step::PowerError;
   return false;
-}
-
-bool verified(const Images& img) {
-  return verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
-         cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
 }
 
 // Write to the pager, then read it back and compare; the read side is kept
@@ -124,29 +103,29 @@ void comwrite(System& sys) {
   Images& img = sys.img;
   Link& link = sys.link;
   if (!powered(sys)) return;
-  progress(sys, kMsgWriting);
+  progress(sys, Msg::Writing);
   deflt5001warray3(img);
   uint8_t code = conv_databufout(sys.rec, img);
   if (code != kEncoded) {
     refuse(sys, code);
     return;
   }
-  if (sys.observer) sys.observer->transfer_begin(2 * 128, 2 * 3 * 38);
+  if (sys.observer) sys.observer->transfer_begin(2 * kImageBytes, 2 * 3 * kArrayBytes);
   reset_5001(link);
   ini_pin(link);
   wr_page(link, img.databufout, 0);
   for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
-  progress(sys, kMsgVerifying);
+  progress(sys, Msg::Verifying);
   keep_read_side(img);
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
   if (sys.observer) sys.observer->write_verified(img);
   color(sys.con, 2);
-  result(sys, verified(img) ? "ok!" : "fail!");
+  result(sys, everything_verified(img) ? "ok!" : "fail!");
   restore_read_side(img);
   color(sys.con, 1);
   release_pin(link);
-  sys.ed.commode = 4;
+  sys.ed.commode = Step::Seen;
 }
 
 void comread(System& sys) {
@@ -154,8 +133,8 @@ void comread(System& sys) {
   Link& link = sys.link;
   if (!powered(sys)) return;
   keep_read_side(img);
-  progress(sys, kMsgReading);
-  if (sys.observer) sys.observer->transfer_begin(128, 3 * 38);
+  progress(sys, Msg::Reading);
+  if (sys.observer) sys.observer->transfer_begin(kImageBytes, 3 * kArrayBytes);
   reset_5001(link);
   ini_pin(link);
   rd_page(link, img.databufin, 0);
@@ -182,8 +161,8 @@ void comsavestart(System& sys) {
     refuse(sys, code);
     return;
   }
-  start_filename(sys, kMsgSavePrompt);
-  sys.ed.commode = 7;
+  start_filename(sys, Msg::SavePrompt);
+  sys.ed.commode = Step::SaveName;
 }
 
 // One key of the file name; true when it was the Enter that ends the name.
@@ -197,8 +176,8 @@ bool filename_key(System& sys) {
 void comsavename(System& sys) {
   if (!filename_key(sys)) return;
   if (fileexist(sys.ed.filename) == 1) {
-    dispcommsg(sys, kMsgOverwrite);
-    sys.ed.commode = 8;
+    dispcommsg(sys, Msg::Overwrite);
+    sys.ed.commode = Step::OverwriteAnswer;
   } else {
     comsave(sys);
   }
@@ -206,13 +185,13 @@ void comsavename(System& sys) {
 
 void comloadstart(System& sys) {
   keep_read_side(sys.img);
-  start_filename(sys, kMsgLoadPrompt);
-  sys.ed.commode = 10;
+  start_filename(sys, Msg::LoadPrompt);
+  sys.ed.commode = Step::LoadName;
 }
 
 void comloadname(System& sys) {
   if (!filename_key(sys)) return;
-  progress(sys, kMsgLoading);
+  progress(sys, Msg::Loading);
   color(sys.con, 2);
   errno = 0;
   if (loadconfig(sys.ed.filename, sys.img) == 1) {
@@ -223,7 +202,7 @@ void comloadname(System& sys) {
     if (sys.observer)
       sys.observer->file_loaded(sys.ed.filename, std::strerror(cause ? cause : EIO));
     result(sys, "load file error!");
-    sys.ed.commode = 4;
+    sys.ed.commode = Step::Seen;
   }
   color(sys.con, 1);
 }
@@ -241,7 +220,7 @@ bool fixed_folders(System& sys) {
 
 void comexit(System& sys) {
   sys.screen().clear();
-  sys.ed.commode = 0xFF;
+  sys.ed.commode = Step::End;
 }
 
 }  // namespace
@@ -250,79 +229,79 @@ void setcom(System& sys) {
   EditorState& ed = sys.ed;
   bool yes = ed.keycode == key::Y;
   switch (ed.commode) {
-    case 0:
-      dispcommsg(sys, kMsgExit);
-      ed.commode = 1;
+    case Step::AskExit:
+      dispcommsg(sys, Msg::Exit);
+      ed.commode = Step::ExitAnswer;
       break;
-    case 1:
+    case Step::ExitAnswer:
       if (yes) {
         comexit(sys);
       } else {
         end_command(sys);
       }
       break;
-    case 2:
+    case Step::Read:
       comread(sys);
       break;
-    case 3:
+    case Step::Write:
       comwrite(sys);
       break;
-    case 5:
+    case Step::CheckAnswer:
       comanswer(sys);
       break;
-    case 6:
+    case Step::SaveStart:
       comsavestart(sys);
       break;
-    case 7:
+    case Step::SaveName:
       comsavename(sys);
       break;
-    case 8:
+    case Step::OverwriteAnswer:
       if (yes) {
         comsave(sys);
       } else {
         end_command(sys);
       }
       break;
-    case 9:
+    case Step::LoadStart:
       comloadstart(sys);
       break;
-    case 10:
+    case Step::LoadName:
       comloadname(sys);
       break;
-    case 11:
+    case Step::PowerError:
       comexit(sys);
       break;
-    case 12:
-      dispcommsg(sys, kMsgFixWrite);
-      ed.commode = 13;
+    case Step::AskFixWrite:
+      dispcommsg(sys, Msg::FixWrite);
+      ed.commode = Step::FixWriteAnswer;
       break;
-    case 13:
+    case Step::FixWriteAnswer:
       if (fixed_folders(sys)) comwrite(sys);
       break;
-    case 14:
-      dispcommsg(sys, kMsgFixSave);
-      ed.commode = 15;
+    case Step::AskFixSave:
+      dispcommsg(sys, Msg::FixSave);
+      ed.commode = Step::FixSaveAnswer;
       break;
-    case 15:
+    case Step::FixSaveAnswer:
       if (fixed_folders(sys)) comsavestart(sys);
       break;
-    case 4:  // the outcome has been seen
+    case Step::Seen:
     default:
       end_command(sys);
       break;
   }
-  if (ed.work != 2) locate(sys);
+  if (ed.work != Work::Command) locate(sys);
 }
 
 void comchkcs(System& sys) {
   Images& img = sys.img;
   if (checksum126(img.databufin) != img.databufin[127] || chk5001rarray3(img) != 0) {
     chkdata(img);
-    dispcommsg(sys, kMsgChecksum);
-    sys.ed.commode = 5;
+    dispcommsg(sys, Msg::Checksum);
+    sys.ed.commode = Step::CheckAnswer;
   } else if (chkdata(img) == 0) {
-    dispcommsg(sys, kMsgDataError);
-    sys.ed.commode = 5;
+    dispcommsg(sys, Msg::DataError);
+    sys.ed.commode = Step::CheckAnswer;
   } else {
     conv_databufin(sys.rec, img);
     dispconfig(sys);
@@ -332,7 +311,7 @@ void comchkcs(System& sys) {
 
 void comsave(System& sys) {
   Images& img = sys.img;
-  progress(sys, kMsgSaving);
+  progress(sys, Msg::Saving);
   conv_databufout(sys.rec, img);
   deflt5001warray3(img);
   color(sys.con, 2);
@@ -340,7 +319,7 @@ void comsave(System& sys) {
   const bool saved = saveconfig(sys.ed.filename, img, &problem) == 1;
   if (sys.observer) sys.observer->file_saved(sys.ed.filename, saved ? "" : problem);
   result(sys, saved ? "ok!" : "write file error!");
-  sys.ed.commode = 4;
+  sys.ed.commode = Step::Seen;
   color(sys.con, 1);
 }
 

@@ -1,14 +1,16 @@
 #include "editor/fieldedit.h"
 
 #include <cstring>
+#include <string>
 
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/validate.h"
+#include "console/keys.h"
 #include "editor/fieldmap.h"
+#include "editor/folders.h"
 #include "editor/pages.h"
-#include "shell/keys.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 
@@ -92,17 +94,19 @@ void white_space(System& sys) {
   color(sys.con, 1);
 }
 
-// Every entry from the first character starts from 000; above 255 it starts again.
+// Every entry from the first character starts from the lowest value (000);
+// above the highest (255) it starts again.
 void lcd_hold_time(System& sys) {
   EditorState& ed = sys.ed;
+  const std::string lowest = limit_text(kLcdHoldTimeLimits.low, 3);
   if (ed.digit == 0) {
-    redraw(sys, 14, "000");
+    redraw(sys, 14, lowest.c_str());
     locate(sys);
   }
   input_here(sys, 2);
-  if (dpda_lcdholdtime(sys.rec.lcdholdtime, 3) > 255) {
+  if (dpda_lcdholdtime(sys.rec.lcdholdtime, 3) > kLcdHoldTimeLimits.high) {
     ed.digit = 0;
-    redraw(sys, 14, "000");
+    redraw(sys, 14, lowest.c_str());
   }
 }
 
@@ -110,21 +114,24 @@ void lcd_hold_time(System& sys) {
 void lcd_contrast_base(System& sys) {
   EditorState& ed = sys.ed;
   char* base = sys.rec.lcdcontbase;
+  const Limits limits = kLcdContBaseLimits;
+  const std::string low = limit_text(limits.low, 2);
+  const std::string high = limit_text(limits.high, 2);
   input_here(sys, 1);
   if (ed.digit == 1) {
     const int v = dpda_lcdholdtime(base, 2);
-    if (v < 8) std::memcpy(base, "08", 2);
-    if (v > 63) std::memcpy(base, "63", 2);
+    if (v < limits.low) std::memcpy(base, low.data(), 2);
+    if (v > limits.high) std::memcpy(base, high.data(), 2);
     show(sys, 29);
     locate(sys);
   }
   const int v = dpda_lcdholdtime(base, 2);
-  if (v > 63) {
+  if (v > limits.high) {
     ed.digit = 0;
-    redraw(sys, 29, "63");
-  } else if (v < 8) {
+    redraw(sys, 29, high.c_str());
+  } else if (v < limits.low) {
     ed.digit = 0;
-    redraw(sys, 29, "08");
+    redraw(sys, 29, low.c_str());
   }
 }
 
@@ -190,7 +197,7 @@ void setconfig(System& sys) {
   const bool freq_key = is_decimal(ch) || ed.keycode == key::Space || ed.keycode == key::FullStop;
   if (freq_key && ed.mode == 34) input_here(sys, 7);
   locate(sys);
-  ed.work = 0;
+  ed.work = Work::Navigation;
 }
 
 // A value outside the table also steps back to 0.

@@ -1,6 +1,6 @@
 #include "editor/fieldmap.h"
 
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 

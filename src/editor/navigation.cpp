@@ -1,11 +1,12 @@
 #include "editor/navigation.h"
 
 #include "codec/validate.h"
+#include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
+#include "editor/folders.h"
 #include "editor/pages.h"
-#include "shell/keys.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 
@@ -156,8 +157,8 @@ void left_right(EditorState& ed, uint8_t lr) {
   }
 }
 
-void start_command(System& sys, uint8_t commode) {
-  sys.ed.work = 2;
+void start_command(System& sys, Step commode) {
+  sys.ed.work = Work::Command;
   sys.ed.commode = commode;
 }
 
@@ -177,19 +178,19 @@ void setmode_(System& sys) {
   if (ed.mode == 8 && leaves_length_row(word)) correct_pboxlength(sys);
   switch (word) {
     case key::Esc:
-      start_command(sys, 0);
+      start_command(sys, Step::AskExit);
       break;
     case key::F1:
-      start_command(sys, chk_pboxlength(sys) == 1 ? 3 : 12);
+      start_command(sys, chk_pboxlength(sys) == 1 ? Step::Write : Step::AskFixWrite);
       break;
     case key::F2:
-      start_command(sys, 2);
+      start_command(sys, Step::Read);
       break;
     case key::F3:
-      start_command(sys, chk_pboxlength(sys) == 1 ? 6 : 14);
+      start_command(sys, chk_pboxlength(sys) == 1 ? Step::SaveStart : Step::AskFixSave);
       break;
     case key::F4:
-      start_command(sys, 9);
+      start_command(sys, Step::LoadStart);
       break;
     case key::PgUp:
       show_page(sys, 0);
@@ -210,7 +211,7 @@ void setmode_(System& sys) {
       left_right(ed, 'R');
       break;
     default:
-      ed.work = 1;
+      ed.work = Work::FieldEdit;
       break;
   }
   locate(sys);

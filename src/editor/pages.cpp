@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "codec/pagernum.h"
 #include "editor/fieldmap.h"
-#include "shell/system.h"
+#include "editor/system.h"
 
 namespace k55 {
 
@@ -80,10 +81,10 @@ constexpr const char* kMessages[] = {
     " File exist! Overwrite? (Y/N)",
     " Load file to config.   Filename: ",
     " Loading file... ",
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)",
-    " Same address error!  Please re-enter the address.",
+    kAddrRangeText,
+    kSameAddrText,
     " No power supply error!",
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!",
+    kFramesText,
     " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)",
     " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)",
     " Data error! Continue? (Y/N)",
@@ -185,7 +186,7 @@ void dispmenu(System& sys) {
     color(sys.con, 2);
     labels(s, std::begin(kPage2Labels), std::end(kPage2Labels));
   }
-  dispcommsg(sys, 1);
+  dispcommsg(sys, Msg::Bar);
   color(sys.con, 1);
 }
 
@@ -208,7 +209,8 @@ void dispconfig(System& sys) {
   color(sys.con, 1);
 }
 
-void dispcommsg(System& sys, uint8_t commsg) {
+void dispcommsg(System& sys, Msg message) {
+  const int commsg = static_cast<int>(message);
   Screen& s = sys.screen();
   s.move(2, kMessageRow);
   color(sys.con, 2);

@@ -12,7 +12,29 @@ void color(Console& con, uint8_t colnum);
 void dispborder(Console& con, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void dispmenu(System& sys);
 void dispconfig(System& sys);
-void dispcommsg(System& sys, uint8_t commsg);
+// The messages of the message line: the command bar, then messages 2 to 18.
+enum class Msg : uint8_t {
+  Bar = 1,
+  Exit,
+  Reading,
+  Writing,
+  Verifying,
+  Checksum,
+  SavePrompt,
+  Saving,
+  Overwrite,
+  LoadPrompt,
+  Loading,
+  AddrRange,
+  SameAddr,
+  NoPower,
+  Frames,
+  FixWrite,
+  FixSave,
+  DataError,
+};
+
+void dispcommsg(System& sys, Msg commsg);
 // Discards every key waiting; waits for none.
 void clr_con(Console& con);
 

@@ -10,7 +10,8 @@
 #include <filesystem>
 
 #include "files/durable.h"
-#include "pager/memory_file.h"
+#include "files/state_path.h"
+#include "model/layout.h"
 
 namespace k55 {
 
@@ -23,15 +24,6 @@ constexpr int kMostSuffixes = 999;
 
 void fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
-}
-
-std::array<uint8_t, kConfigBytes> layout(const Images& img) {
-  std::array<uint8_t, kConfigBytes> bytes{};
-  auto at = std::copy(img.databufin.begin(), img.databufin.end(), bytes.begin());
-  at = std::copy(img.rarray1.begin(), img.rarray1.end(), at);
-  at = std::copy(img.rarray2.begin(), img.rarray2.end(), at);
-  std::copy(img.rarray3.begin(), img.rarray3.end(), at);
-  return bytes;
 }
 
 std::string stamp(std::time_t when) {
@@ -50,7 +42,7 @@ std::string write_temp(const std::string& dir, const Images& img, std::string* e
     fail(error, "cannot write a backup in " + dir + ": " + std::strerror(errno));
     return {};
   }
-  const auto bytes = layout(img);
+  const ConfigBytes bytes = read_side_bytes(img);
   const bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   const int cause = errno;
   const bool closed = ::close(fd) == 0;
@@ -80,7 +72,7 @@ std::optional<std::string> settle(const std::string& temp, const std::string& ba
 }  // namespace
 
 std::string backup_dir() {
-  return backup_dir(pager::default_memory_path());
+  return backup_dir(default_memory_path());
 }
 
 std::string backup_dir(const std::string& memory_path) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "codec/images.h"
+#include "model/images.h"
 
 namespace k55 {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "files/durable.h"
+#include "model/layout.h"
 
 namespace k55 {
 
@@ -171,9 +172,9 @@ uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load) {
   // itself beside the rest of the previous read side.
   Images in = img;
   bool good = load(fnamestartadr, in.databufin.data(), 0, sizeof in.databufin) == 1 &&
-              load(fnamestartadr, in.rarray1.data(), 128, sizeof in.rarray1) == 1 &&
-              load(fnamestartadr, in.rarray2.data(), 166, sizeof in.rarray2) == 1 &&
-              load(fnamestartadr, in.rarray3.data(), 204, sizeof in.rarray3) == 1;
+              load(fnamestartadr, in.rarray1.data(), array_offset(1), sizeof in.rarray1) == 1 &&
+              load(fnamestartadr, in.rarray2.data(), array_offset(2), sizeof in.rarray2) == 1 &&
+              load(fnamestartadr, in.rarray3.data(), array_offset(3), sizeof in.rarray3) == 1;
   if (!good) return 0;
   img.databufin = in.databufin;
   img.rarray1 = in.rarray1;

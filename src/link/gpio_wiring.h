@@ -58,7 +58,7 @@ inline constexpr WireDef kWires[kWireCount] = {
     detail::from_cable(Wire::mhz_enable, Line::mhz_enable),
     detail::from_cable(Wire::p09, Line::p09),
     detail::from_cable(Wire::p16, Line::p16),
-    {Wire::sda_in, "sda_in", Reg::status, kStatusSdaIn, 10},
+    {Wire::sda_in, "sda_in", Reg::status, cable_line(Line::sda).in_mask, 10},
     detail::from_cable(Wire::power, Line::power),
     detail::from_cable(Wire::read_data, Line::read_data),
 };

@@ -64,22 +64,22 @@ void clr_reset(Link& link) {
 
 void set_scl(Link& link) {
   drive(link, Line::scl, true);
-  delayusingrtc(link, 0x00, 0x31);
+  delay_counts(link, kLineSettle);
 }
 
 void clr_scl(Link& link) {
   drive(link, Line::scl, false);
-  delayusingrtc(link, 0x00, 0x31);
+  delay_counts(link, kLineSettle);
 }
 
 void set_sda(Link& link) {
   drive(link, Line::sda, true);
-  delayusingrtc(link, 0x00, 0x31);
+  delay_counts(link, kLineSettle);
 }
 
 void clr_sda(Link& link) {
   drive(link, Line::sda, false);
-  delayusingrtc(link, 0x00, 0x31);
+  delay_counts(link, kLineSettle);
 }
 
 void set_clock(Link& link) {
@@ -127,7 +127,7 @@ uint8_t power_detect(Link& link) {
 
 uint8_t rd_sda(Link& link) {
   set_sda(link);
-  return sample(link, kStatusSdaIn);
+  return sample(link, cable_line(Line::sda).in_mask);
 }
 
 // The register bit, not the pin: the port presents pin 11 inverted.

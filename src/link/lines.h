@@ -9,6 +9,16 @@ namespace k55 {
 
 void delayusingrtc(Link& link, uint8_t cntregh, uint8_t cntregl);
 
+// The delays of the line operations, in timer counts.
+inline constexpr uint16_t kLineSettle = 0x0031;  // 49: after each SCL or SDA change, PCF5001 set-up
+inline constexpr uint16_t kHalfBit = 0x004E;     // 78: PCF5001 clock high, clock low
+inline constexpr uint16_t kBusTake = 0x04A9;     // 1193: reset low before the bus is taken
+inline constexpr uint16_t kLongWait = 0x2E9B;    // 11931: MHz-enable pulse, reset step, page write
+// delayusingrtc with the count as one number.
+inline void delay_counts(Link& link, uint16_t counts) {
+  delayusingrtc(link, static_cast<uint8_t>(counts >> 8), static_cast<uint8_t>(counts & 0xFF));
+}
+
 void set_reset(Link& link);
 void clr_reset(Link& link);
 void set_scl(Link& link);

@@ -15,43 +15,17 @@ constexpr uint8_t kWrite = 0;
 
 // 49 counts: data set-up, frame start, read turnaround, the P16 pulse.
 void wait_setup(Link& link) {
-  delayusingrtc(link, 0x00, 0x31);
+  delay_counts(link, kLineSettle);
 }
 
 // 78 counts: clock high, clock low.
 void wait_half_bit(Link& link) {
-  delayusingrtc(link, 0x00, 0x4E);
+  delay_counts(link, kHalfBit);
 }
 
 // 11931 counts: the MHz-enable pulse, one step of the reset wait.
 void wait_pulse(Link& link) {
-  delayusingrtc(link, 0x2E, 0x9B);
-}
-
-// The cells a read of array `arrayno` fills.
-Cells& read_side(Images& img, uint16_t arrayno) {
-  switch (arrayno) {
-    case 1:
-      return img.rarray1;
-    case 2:
-      return img.rarray2;
-    case 3:
-      return img.rarray3;
-  }
-  throw std::out_of_range("no PCF5001 array with that number");
-}
-
-// The cells a write of array `arrayno` sends.
-const Cells& write_side(const Images& img, uint16_t arrayno) {
-  switch (arrayno) {
-    case 1:
-      return img.warray1;
-    case 2:
-      return img.warray2;
-    case 3:
-      return img.warray3;
-  }
-  throw std::out_of_range("no PCF5001 array with that number");
+  delay_counts(link, kLongWait);
 }
 
 // Direction bit, then the array number high bit first: 1 = 01, 2 = 10, 3 = 11.
@@ -128,7 +102,7 @@ void frame_start(Link& link) {
 
 // Lines at rest on entry and exit.
 void rd_array(Link& link, Images& img, uint16_t arrayno) {
-  Cells& cells = read_side(img, arrayno);
+  Cells& cells = rarray(img, arrayno);
   frame_head(link, kRead, arrayno);
   set_clock(link);
   wait_setup(link);
@@ -144,7 +118,7 @@ void rd_array(Link& link, Images& img, uint16_t arrayno) {
 
 // Lines at rest on entry and exit; data enable stays high.
 void wr_array(Link& link, const Images& img, uint16_t arrayno) {
-  const Cells& cells = write_side(img, arrayno);
+  const Cells& cells = warray(img, arrayno);
   frame_head(link, kWrite, arrayno);
   mhz_pulse(link);
   write_1bit(link, 0);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "codec/images.h"
 #include "link/link.h"
+#include "model/images.h"
 
 namespace k55 {
 

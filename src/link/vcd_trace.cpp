@@ -19,22 +19,17 @@ char wire_id(int index) {
   return static_cast<char>('a' + index);
 }
 
+// A line that reads back is learnt from its input: SDA out on the data
+// register is not the bus level.
 bool level_in(Line line, uint8_t value) {
   const LineDef& def = cable_line(line);
-  switch (line) {
-    case Line::sda:
-      return (value & kStatusSdaIn) != 0;
-    case Line::read_data:
-      return (value & def.mask) == 0;  // the port presents pin 11 inverted
-    default:
-      return (value & def.mask) != 0;
-  }
+  if (def.in_mask != 0) return (value & def.in_mask) != 0;
+  return ((value & def.mask) != 0) != def.inverted;
 }
 
-// The register a line's level is learnt from; SDA out on the data register
-// is not the bus level, so sda is learnt from the status.
+// The register a line's level is learnt from.
 Reg source_of(Line line) {
-  return line == Line::sda ? Reg::status : cable_line(line).reg;
+  return cable_line(line).in_mask != 0 ? Reg::status : cable_line(line).reg;
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 #include "p5001eed/p5001eed.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "editor/pages.h"
+#include "editor/system.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "shell/k55eedi.h"
-#include "shell/keys.h"
-#include "shell/system.h"
+#include "link/verified.h"
+#include "model/layout.h"
 
 namespace k55 {
 
@@ -22,15 +24,6 @@ constexpr int kMsgCol = 16;
 constexpr int kMsgRow = 15;
 constexpr uint8_t kBits = 38;
 
-// Command steps held in commode.
-constexpr uint8_t kAskExit = 0;
-constexpr uint8_t kExitAnswer = 1;
-constexpr uint8_t kRead = 2;
-constexpr uint8_t kWrite = 3;
-constexpr uint8_t kResultShown = 4;
-constexpr uint8_t kPowerError = 11;
-constexpr uint8_t kEnd = 0xFF;
-
 constexpr std::array<std::string_view, 7> kMessages = {
     "",
     "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT",
@@ -41,15 +34,9 @@ constexpr std::array<std::string_view, 7> kMessages = {
     "No power supply error!",
 };
 
+// Row `ymode` (0 to 2) shows array ymode + 1.
 Cells& edited_row(Images& img, uint8_t ymode) {
-  switch (ymode) {
-    case 0:
-      return img.rarray1;
-    case 1:
-      return img.rarray2;
-    default:
-      return img.rarray3;
-  }
+  return rarray(img, std::min<int>(ymode, 2) + 1);
 }
 
 void draw_cell(System& sys, uint8_t x, uint8_t y) {
@@ -77,8 +64,8 @@ void read_arrays(System& sys) {
 }
 
 void read_from_pager(System& sys) {
-  dispcommsg5001(sys, 3);
-  if (sys.observer) sys.observer->transfer_begin(0, 3 * 38);
+  dispcommsg5001(sys, Msg5001::Reading);
+  if (sys.observer) sys.observer->transfer_begin(0, 3 * kArrayBytes);
   sys.con.present();
   reset_5001(sys.link);
   read_arrays(sys);
@@ -89,19 +76,18 @@ void read_from_pager(System& sys) {
 
 void write_to_pager(System& sys) {
   Images& img = sys.img;
-  dispcommsg5001(sys, 4);
-  if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * 38);
+  dispcommsg5001(sys, Msg5001::Writing);
+  if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * kArrayBytes);
   sys.con.present();
   mov38(img.warray1, img.rarray1);
   mov38(img.warray2, img.rarray2);
   mov38(img.warray3, img.rarray3);
   reset_5001(sys.link);
   for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) wr_array(sys.link, img, arrayno);
-  dispcommsg5001(sys, 5);
+  dispcommsg5001(sys, Msg5001::Verifying);
   sys.con.present();
   read_arrays(sys);
-  bool same = cmp38(img.rarray1, img.warray1) == 1 && cmp38(img.rarray2, img.warray2) == 1 &&
-              cmp38(img.rarray3, img.warray3) == 1;
+  const bool same = arrays_verified(img);
   if (sys.observer) sys.observer->write_verified(img);
   // The edits stay what the editor holds, as the screen shows them, so that a
   // write that did not take is sent again by the next F1; F2 shows the chip.
@@ -116,21 +102,21 @@ void write_to_pager(System& sys) {
 void transfer(System& sys, void (*run)(System&)) {
   if (power_detect(sys.link) == 1) {
     run(sys);
-    sys.ed.commode = kResultShown;
+    sys.ed.commode = Step::Seen;
   } else {
-    dispcommsg5001(sys, 6);
-    sys.ed.commode = kPowerError;
+    dispcommsg5001(sys, Msg5001::NoPower);
+    sys.ed.commode = Step::PowerError;
   }
 }
 
 void back_to_editing(System& sys) {
-  dispcommsg5001(sys, 1);
-  sys.ed.work = 0;
+  dispcommsg5001(sys, Msg5001::Bar);
+  sys.ed.work = Work::Navigation;
 }
 
 void end_mode(System& sys) {
   sys.screen().clear();
-  sys.ed.commode = kEnd;
+  sys.ed.commode = Step::End;
 }
 
 }  // namespace
@@ -140,16 +126,16 @@ void p5001eedi_start(System& sys) {
   initram5001(sys);
   dispmenu5001(sys);
   dispconfig5001(sys);
-  sys.ed.work = 0;
-  sys.ed.commode = kResultShown;
+  sys.ed.work = Work::Navigation;
+  sys.ed.commode = Step::Seen;
 }
 
 void p5001eedi_key(System& sys, uint16_t word) {
   EditorState& ed = sys.ed;
   ed.keycode = fold_case(word);
   // Two tests on the same key: Esc, F1 and F2 start their command in this pass.
-  if (ed.work == 0) setmode5001(sys);
-  if (ed.work == 2) setcom5001(sys);
+  if (ed.work == Work::Navigation) setmode5001(sys);
+  if (ed.work == Work::Command) setcom5001(sys);
 }
 
 void p5001eedi_end(System& sys) {
@@ -160,7 +146,7 @@ void p5001eedi_end(System& sys) {
 
 void p5001eedi(System& sys) {
   p5001eedi_start(sys);
-  while (sys.ed.commode != kEnd) p5001eedi_key(sys, sys.con.read_key());
+  while (sys.ed.commode != Step::End) p5001eedi_key(sys, sys.con.read_key());
   p5001eedi_end(sys);
 }
 
@@ -186,7 +172,7 @@ void dispmenu5001(System& sys) {
   s.write("Array 2: ______________________________________");
   s.move(16, 13);
   s.write("Array 3: ______________________________________");
-  dispcommsg5001(sys, 1);
+  dispcommsg5001(sys, Msg5001::Bar);
 }
 
 void dispconfig5001(System& sys) {
@@ -202,7 +188,8 @@ void locate5001(System& sys) {
   sys.screen().move(kCellCol + sys.ed.xmode, kCellRow + sys.ed.ymode);
 }
 
-void dispcommsg5001(System& sys, uint8_t commsg) {
+void dispcommsg5001(System& sys, Msg5001 message) {
+  const size_t commsg = static_cast<size_t>(message);
   Screen& s = sys.screen();
   s.move(2, kMsgRow);
   s.write(std::string(77, ' '));
@@ -214,16 +201,16 @@ void setmode5001(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.keycode) {
     case key::Esc:
-      ed.work = 2;
-      ed.commode = kAskExit;
+      ed.work = Work::Command;
+      ed.commode = Step::AskExit;
       break;
     case key::F1:
-      ed.work = 2;
-      ed.commode = kWrite;
+      ed.work = Work::Command;
+      ed.commode = Step::Write;
       break;
     case key::F2:
-      ed.work = 2;
-      ed.commode = kRead;
+      ed.work = Work::Command;
+      ed.commode = Step::Read;
       break;
     case key::Up:
       ed.ymode = ed.ymode == 0 ? 2 : ed.ymode - 1;
@@ -259,33 +246,33 @@ void setmode5001(System& sys) {
 void setcom5001(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.commode) {
-    case kAskExit:
-      dispcommsg5001(sys, 2);
-      ed.commode = kExitAnswer;
+    case Step::AskExit:
+      dispcommsg5001(sys, Msg5001::Exit);
+      ed.commode = Step::ExitAnswer;
       break;
-    case kExitAnswer:
+    case Step::ExitAnswer:
       if (ed.keycode == key::Y) {
         end_mode(sys);
       } else {
         back_to_editing(sys);
       }
       break;
-    case kRead:
+    case Step::Read:
       transfer(sys, &read_from_pager);
       break;
-    case kWrite:
+    case Step::Write:
       transfer(sys, &write_to_pager);
       break;
-    case kResultShown:
+    case Step::Seen:
       back_to_editing(sys);
       break;
-    case kPowerError:
+    case Step::PowerError:
       end_mode(sys);
       break;
     default:
       break;
   }
-  if (ed.work != 2) locate5001(sys);
+  if (ed.work != Work::Command) locate5001(sys);
 }
 
 }  // namespace k55

@@ -17,7 +17,9 @@ void initram5001(System& sys);
 void dispmenu5001(System& sys);
 void dispconfig5001(System& sys);
 void locate5001(System& sys);
-void dispcommsg5001(System& sys, uint8_t commsg);
+// The messages of the PCF5001 programmer's message line.
+enum class Msg5001 : uint8_t { Bar = 1, Exit, Reading, Writing, Verifying, NoPower };
+void dispcommsg5001(System& sys, Msg5001 commsg);
 void setmode5001(System& sys);
 void setcom5001(System& sys);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/lines.h"
 #include "pager/pager_log.h"
 
 namespace k55::pager {
@@ -23,7 +24,7 @@ struct DecoderParams {
 };
 
 // One count of slack: a virtual clock rounds both ends of a delay up.
-inline constexpr DecoderParams kPcf5001{38, 3, counts_to_ns(11931) - 1, 65'000, 41'000};
+inline constexpr DecoderParams kPcf5001{38, 3, counts_to_ns(kLongWait) - 1, 65'000, 41'000};
 
 // -- bridge: line levels to signals ---------------------------------------
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/lines.h"
 #include "pager/pager_log.h"
 
 namespace k55::pager {
@@ -24,7 +25,7 @@ struct EepromParams {
 // The slowest write cycle that the master's 11931-count wait still serves, so
 // that a master that passes here keeps that margin on a faster chip. One
 // count of slack: a virtual clock rounds both ends of a delay up.
-inline constexpr EepromParams kAt24c01{128, 8, 0x50, counts_to_ns(11931) - 1};
+inline constexpr EepromParams kAt24c01{128, 8, 0x50, counts_to_ns(kLongWait) - 1};
 
 // -- bridge: line levels to bus conditions -------------------------------
 

@@ -1,7 +1,6 @@
 #include "pager/memory_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,28 +26,6 @@ void fail(std::string* error, const std::string& message) {
 std::string errno_text() {
   return std::strerror(errno);
 }
-
-std::string home_directory(const char* home) {
-  if (home != nullptr && *home != '\0') return home;
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : ".";
-}
-
-}  // namespace
-
-std::string default_memory_path() {
-  return default_memory_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-}
-
-std::string default_memory_path(const char* xdg_state_home, const char* home) {
-  // The XDG rule: a relative value is ignored.
-  const fs::path base = xdg_state_home != nullptr && xdg_state_home[0] == '/'
-                            ? fs::path(xdg_state_home)
-                            : fs::path(home_directory(home)) / ".local" / "state";
-  return (base / "k55eedi" / "pager.bin").string();
-}
-
-namespace {
 
 // The mode the file has, or the one a new file gets.
 mode_t mode_for(const std::string& target) {

@@ -10,12 +10,6 @@
 
 namespace k55::pager {
 
-// $XDG_STATE_HOME/k55eedi/pager.bin, else ~/.local/state/k55eedi/pager.bin.
-std::string default_memory_path();
-// The same from the two values given (either may be null); without HOME the
-// account's home folder counts.
-std::string default_memory_path(const char* xdg_state_home, const char* home);
-
 // The memory in the file. A missing file is a pager as shipped, and is
 // created with its directories. A file of any size but 242 bytes, or one
 // that cannot be read or replaced, gives nullopt and a message, and is left

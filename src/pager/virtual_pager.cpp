@@ -4,9 +4,9 @@
 
 #include "codec/encode.h"
 #include "codec/pagernum.h"
+#include "model/record.h"
 #include "pager/decoder_model.h"
 #include "pager/eeprom_model.h"
-#include "shell/record.h"
 
 namespace k55::pager {
 
@@ -14,14 +14,12 @@ namespace {
 
 // Status bits 0 to 2 read 0 and bits 3 and 4 read 1, as with nothing on those pins.
 constexpr uint8_t kStatusFixed = 0x18;
-constexpr uint8_t kStatusPower = 0x20;
-constexpr uint8_t kStatusReadData = 0x80;  // the port shows pin 11 inverted
 // 49 counts, less the rounding of a virtual clock at both ends.
 constexpr uint64_t kTwoWireSpacingNs = 41'000;
 // The flip fault: this bit of this EEPROM byte reads back inverted.
 constexpr uint8_t kFlipAddress = 0x10;
 constexpr uint8_t kFlipMask = 0x01;
-constexpr size_t kEepromBytes = 128;
+constexpr size_t kEepromBytes = kImageBytes;
 // Contacts being pushed home make and break power in steps this long.
 constexpr uint64_t kBounceStepNs = 4'000'000;
 
@@ -37,11 +35,7 @@ Memory as_shipped() {
   initram(rec);
   deflt5001warray3(img);
   conv_databufout(rec, img);
-  Memory memory{};
-  auto out = std::copy(img.databufout.begin(), img.databufout.end(), memory.begin());
-  for (const Cells* cells : {&img.warray1, &img.warray2, &img.warray3})
-    out = std::copy(cells->begin(), cells->end(), out);
-  return memory;
+  return write_side_bytes(img);
 }
 
 struct VirtualPager::Impl {
@@ -241,12 +235,13 @@ void VirtualPager::write_data(uint8_t value) {
 
 uint8_t VirtualPager::read_status() {
   uint8_t status = kStatusFixed;
-  if (impl_->level(Line::power)) status |= kStatusPower;
+  if (impl_->level(Line::power)) status |= mask(Line::power);
+  const uint8_t sda_in = cable_line(Line::sda).in_mask;
+  const LineDef& read_data = cable_line(Line::read_data);
   // Nothing on the cable pulls SDA or the read-data line low.
-  if (!impl_->on_cable(impl_->clock.now_ns(), false))
-    return status | kStatusSdaIn | kStatusReadData;
-  if (impl_->bus_sda) status |= kStatusSdaIn;
-  if (!impl_->pin11) status |= kStatusReadData;
+  if (!impl_->on_cable(impl_->clock.now_ns(), false)) return status | sda_in | read_data.mask;
+  if (impl_->bus_sda) status |= sda_in;
+  if (impl_->pin11 != read_data.inverted) status |= read_data.mask;
   return status;
 }
 

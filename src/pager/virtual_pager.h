@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "codec/images.h"
 #include "link/cable.h"
 #include "link/clock.h"
 #include "link/port.h"
+#include "model/layout.h"
 #include "pager/pager_log.h"
 
 namespace k55::pager {

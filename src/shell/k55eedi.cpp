@@ -1,21 +1,17 @@
 #include "shell/k55eedi.h"
 
+#include "console/keys.h"
 #include "editor/commands.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
 #include "editor/navigation.h"
 #include "editor/pages.h"
+#include "editor/system.h"
 #include "link/at24c01.h"
 #include "link/pcf5001.h"
 #include "p5001eed/p5001eed.h"
-#include "shell/system.h"
 
 namespace k55 {
-
-uint16_t fold_case(uint16_t word) {
-  uint8_t ch = word & 0xFF;
-  return ch >= 0x61 && ch <= 0x7A ? static_cast<uint16_t>(word - 0x20) : word;
-}
 
 bool selects_5001(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return false;
@@ -39,9 +35,9 @@ void k55eedi_key(System& sys, uint16_t word) {
   EditorState& ed = sys.ed;
   ed.keycode = fold_case(word);
   // Three tests on the same key, not a choice of one: a handler passes the key on.
-  if (ed.work == 0) setmode_(sys);
-  if (ed.work == 1) setconfig(sys);
-  if (ed.work == 2) setcom(sys);
+  if (ed.work == Work::Navigation) setmode_(sys);
+  if (ed.work == Work::FieldEdit) setconfig(sys);
+  if (ed.work == Work::Command) setcom(sys);
 }
 
 void k55eedi_end(System& sys) {
@@ -53,7 +49,7 @@ void k55eedi_end(System& sys) {
 
 void k55eedi(System& sys) {
   k55eedi_start(sys);
-  while (sys.ed.commode != 0xFF) k55eedi_key(sys, sys.con.read_key());
+  while (sys.ed.commode != Step::End) k55eedi_key(sys, sys.con.read_key());
   k55eedi_end(sys);
 }
 

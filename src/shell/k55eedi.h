@@ -7,8 +7,6 @@ namespace k55 {
 
 struct System;
 
-// Case folding of both key loops: a lower-case character byte takes 0x20 off the whole word.
-uint16_t fold_case(uint16_t word);
 // True when the first argument is "5001" in any letter case.
 bool selects_5001(int argc, const char* const* argv);
 

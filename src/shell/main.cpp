@@ -13,14 +13,14 @@
 #include <optional>
 #include <string>
 
+#include "app/link_setup.h"
+#include "app/status_line.h"
+#include "app/usage.h"
+#include "console/terminal_console.h"
+#include "editor/system.h"
 #include "files/backup.h"
-#include "link/link_setup.h"
 #include "link/pcf5001.h"
 #include "shell/k55eedi.h"
-#include "shell/status_line.h"
-#include "shell/system.h"
-#include "shell/terminal_console.h"
-#include "shell/usage.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "codec/byte_names.h"
+#include "codec/pagernum.h"
 #include "files/backup.h"
 #include "files/durable.h"
 #include "link/lines.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/link_setup.h"
 #include "link/link.h"
-#include "link/link_setup.h"
 #include "tool/tool.h"
 
 namespace k55 {

@@ -12,17 +12,9 @@ namespace k55 {
 
 namespace {
 
-struct FixedCell {
-  int cell;
-  uint8_t value;
-};
-
-constexpr FixedCell kFixed[] = {{6, 1},  {8, 1},  {13, 0}, {14, 0}, {15, 0}, {16, 0},
-                                {19, 0}, {21, 0}, {22, 0}, {36, 0}, {37, 1}};
-
 constexpr int kLcdContBase = 33;
-constexpr int kFirstFolderByte = 40;
-constexpr int kLastFolderByte = 63;
+constexpr int kFirstFolderByte = folder_first_byte(0);
+constexpr int kLastFolderByte = folder_last_byte(11);
 
 std::string byte_change(int byte, uint8_t before, uint8_t after) {
   const std::string what =
@@ -64,7 +56,7 @@ std::vector<std::string> check_findings(const Images& img) {
                     hex(computed, 2));
   }
   if (chk5001rarray3(img) != 0) {
-    for (const FixedCell& f : kFixed) {
+    for (const FixedCell& f : kFixedCells3) {
       if (img.rarray3[f.cell] == f.value) continue;
       found.push_back("array 3 cell " + std::to_string(f.cell) + " (fixed " +
                       std::to_string(f.value) + ") holds " + std::to_string(img.rarray3[f.cell]));

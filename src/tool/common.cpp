@@ -13,16 +13,11 @@
 #include "codec/pagernum.h"
 #include "files/configfile.h"
 #include "files/durable.h"
+#include "model/layout.h"
 
 namespace k55 {
 
 namespace {
-
-constexpr const char* kRangeError =
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
-constexpr const char* kSameError = " Same address error!  Please re-enter the address.";
-constexpr const char* kFrameError =
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
 
 constexpr const char* kStdio = "-";
 
@@ -30,25 +25,13 @@ std::string name_of(const std::string& path, const char* stream) {
   return path == kStdio ? stream : path;
 }
 
-// One part of the configuration-file layout.
-struct Part {
-  uint8_t* data;
-  size_t size;
-};
-
 // The read side from the bytes of a file, as the load takes them: the image,
 // then arrays 1 to 3, each byte beyond the end as 0xFF.
 void place(std::vector<uint8_t> bytes, Images& img) {
   bytes.resize(std::max<size_t>(bytes.size(), kConfigBytes), 0xFF);
-  const Part parts[] = {{img.databufin.data(), img.databufin.size()},
-                        {img.rarray1.data(), img.rarray1.size()},
-                        {img.rarray2.data(), img.rarray2.size()},
-                        {img.rarray3.data(), img.rarray3.size()}};
-  size_t at = 0;
-  for (const Part& p : parts) {
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), p.size, p.data);
-    at += p.size;
-  }
+  ConfigBytes laid{};
+  std::copy_n(bytes.begin(), kConfigBytes, laid.begin());
+  place_read_side(laid, img);
 }
 
 std::string size_warning_for(const std::string& name, long long size) {
@@ -148,14 +131,11 @@ uint8_t encode_record(Record& rec, Images& img) {
 }
 
 int refused_address(uint8_t code) {
-  if (code <= 3) return code;
-  if (code <= 6) return code - 4;
-  return code == 8 ? 2 : 0;
+  return refused(code).address;
 }
 
 const char* refusal_message(uint8_t code) {
-  if (code <= 3) return kRangeError;
-  return code <= 6 ? kSameError : kFrameError;
+  return refusal_text(refused(code).why);
 }
 
 std::string refusal(uint8_t code, const Record& rec) {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "codec/images.h"
 #include "link/link.h"
-#include "shell/record.h"
+#include "model/images.h"
+#include "model/record.h"
 #include "tool/tool.h"
 
 namespace k55 {
@@ -33,8 +33,6 @@ bool refused_by_check(const Images& img, const std::string& path, bool force, co
 bool save_side(const std::string& path, const Image& image, const Cells& a1, const Cells& a2,
                const Cells& a3, Streams io);
 
-// The encoder's result when the record encodes.
-inline constexpr uint8_t kEncoded = 9;
 // The write side of the record, as F1 makes it: the fixed cells of array 3,
 // then the encoder; its result.
 uint8_t encode_record(Record& rec, Images& img);

@@ -8,6 +8,7 @@
 #include "link/cable.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "link/verified.h"
 #include "tool/common.h"
 #include "tool/json.h"
 
@@ -24,7 +25,7 @@ struct Step {
 
 // The SDA level on pin 10 as it stands, without driving SDA first.
 bool sda_in(Link& link) {
-  return (link.port.read_status() & kStatusSdaIn) != 0;
+  return (link.port.read_status() & cable_line(Line::sda).in_mask) != 0;
 }
 
 void eeprom_steps(Link& link, std::vector<Step>& steps) {
@@ -52,8 +53,7 @@ void eeprom_steps(Link& link, std::vector<Step>& steps) {
   Image image{};
   rd_page(link, image, 0);
   release_pin(link);
-  const bool answered =
-      !std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
+  const bool answered = !every_byte_reads_ff(image);
   steps.push_back({"eeprom-read", "EEPROM read", answered,
                    "every byte read as 0xFF: nothing answered on the serial-EEPROM lines"});
 }
@@ -62,8 +62,7 @@ void pcf5001_step(Link& link, std::vector<Step>& steps) {
   Images img{};
   reset_5001(link);
   rd_array(link, img, 1);
-  const bool answered =
-      !std::all_of(img.rarray1.begin(), img.rarray1.end(), [](uint8_t c) { return c == 1; });
+  const bool answered = !every_cell_reads_one(img.rarray1);
   steps.push_back({"pcf5001-read", "PCF5001 read of array 1", answered,
                    "every cell read as 1: the PCF5001 did not answer; check clock (pin 5), data "
                    "enable (pin 6), write data (pin 7), MHz enable (pin 8), P09 (pin 9), P16 "

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "codec/encode.h"
+#include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "tool/common.h"
 #include "tool/settings.h"
@@ -12,8 +14,6 @@
 namespace k55 {
 
 namespace {
-
-constexpr int kMaxTotal = 100;
 
 constexpr const char* kFolderError = " Pub. folder data is input incorrectly!";
 
@@ -79,8 +79,12 @@ std::string assign_decimal(Setting& s, const std::string& value) {
     return s.label + " takes up to " + w + " decimal digits";
   const std::string text = std::string(s.width - value.size(), '0') + value;
   const int number = std::stoi(text);
-  if (s.key == "lcdholdtime" && number > 255) return s.label + " takes 000 to 255";
-  if (s.key == "lcdcontbase" && (number < 8 || number > 63)) return s.label + " takes 08 to 63";
+  for (const auto& [key, limits] : {std::pair{"lcdholdtime", kLcdHoldTimeLimits},
+                                    std::pair{"lcdcontbase", kLcdContBaseLimits}}) {
+    if (s.key == key && (number < limits.low || number > limits.high))
+      return s.label + " takes " + limit_text(limits.low, s.width) + " to " +
+             limit_text(limits.high, s.width);
+  }
   put(s, text);
   return {};
 }
@@ -110,32 +114,6 @@ std::string assign_text(Setting& s, const std::string& value) {
 int folder_of(const std::string& key) {
   if (key.rfind("pubbox[", 0) != 0) return -1;
   return std::stoi(key.substr(7));
-}
-
-int folder_length(const Record& rec, int k) {
-  return dpda_lcdholdtime(rec.pubbox[k].length, 2);
-}
-
-// The folder rules of the editor: a folder named has a length of 01 or
-// more, the active folders come first, and their lengths add up to at most 100.
-std::string folder_problem(const Record& rec, const std::vector<int>& named) {
-  for (const int k : named) {
-    if (folder_length(rec, k) == 0) return "folder " + std::to_string(k) + " has length 00";
-  }
-  bool inactive_seen = false;
-  int total = 0;
-  for (int k = 0; k < 12; ++k) {
-    if (rec.pubbox[k].active != 0) {
-      inactive_seen = true;
-      continue;
-    }
-    if (inactive_seen) return "folder " + std::to_string(k) + " is active after an inactive one";
-    if (folder_length(rec, k) == 0) return "active folder " + std::to_string(k) + " has length 00";
-    total += folder_length(rec, k);
-  }
-  if (total > kMaxTotal)
-    return "the active folders' lengths add up to " + std::to_string(total) + ", above 100";
-  return {};
 }
 
 // Applies one KEY=VALUE; the exit status when it cannot.
@@ -200,7 +178,7 @@ int set_command(const std::string& in, const std::string& out,
     const int status = apply(rec, a, folders, io);
     if (status != kDone) return status;
   }
-  const std::string problem = folder_problem(rec, folders);
+  const std::string problem = folder_problem(rec, folders, true);
   if (!problem.empty()) {
     io.err << "k55tool: refused:" << kFolderError << " (" << problem << ")\n";
     return kRefused;

@@ -103,15 +103,13 @@ int raw_differences(const Images& a, const Images& b, std::ostream& out) {
         << "): " << hex(x, 2) << " -> " << hex(y, 2) << "\n";
     ++count;
   }
-  const Cells* ca[] = {&a.rarray1, &a.rarray2, &a.rarray3};
-  const Cells* cb[] = {&b.rarray1, &b.rarray2, &b.rarray3};
-  for (int n = 0; n < 3; ++n) {
+  for (int n = 1; n <= 3; ++n) {
     for (int c = 0; c < 38; ++c) {
-      const uint8_t x = (*ca[n])[c];
-      const uint8_t y = (*cb[n])[c];
+      const uint8_t x = rarray(a, n)[c];
+      const uint8_t y = rarray(b, n)[c];
       if (x == y) continue;
-      out << "array " << n + 1 << " cell " << c << " (" << setting_of_cell(n + 1, c)
-          << "): " << hex(x, 2) << " -> " << hex(y, 2) << "\n";
+      out << "array " << n << " cell " << c << " (" << setting_of_cell(n, c) << "): " << hex(x, 2)
+          << " -> " << hex(y, 2) << "\n";
       ++count;
     }
   }

@@ -5,8 +5,8 @@
 #include <exception>
 #include <ostream>
 
+#include "app/usage.h"
 #include "files/backup.h"
-#include "shell/usage.h"
 #include "tool/batch.h"
 #include "tool/common.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/images.h"
+#include "app/link_setup.h"
 #include "link/link.h"
-#include "link/link_setup.h"
+#include "model/images.h"
 
 namespace k55 {
 

@@ -1,6 +1,5 @@
 // One transfer over the pager link: a read as F2 makes it, or a write with its
 // verification as F1 makes it.
-#include <algorithm>
 #include <string>
 
 #include "codec/byte_names.h"
@@ -8,40 +7,25 @@
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "link/verified.h"
 #include "tool/common.h"
 
 namespace k55 {
 
 namespace {
 
-bool image_blank(const Image& image) {
-  return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; });
-}
-
-bool cells_blank(const Images& img) {
-  auto ones = [](const Cells& c) {
-    return std::all_of(c.begin(), c.end(), [](uint8_t v) { return v == 1; });
-  };
-  return ones(img.rarray1) && ones(img.rarray2) && ones(img.rarray3);
-}
-
 // What a read that found nobody on the lines looks like.
 std::string silence(const Images& img) {
-  if (image_blank(img.databufin)) {
+  if (every_byte_reads_ff(img.databufin)) {
     return "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
   }
-  if (cells_blank(img)) return "every array cell read as 1: the PCF5001 did not answer";
+  if (every_cell_reads_one(img)) return "every array cell read as 1: the PCF5001 did not answer";
   return {};
 }
 
 void read_all(Link& link, Images& img) {
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
-}
-
-bool verified(const Images& img) {
-  return verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
-         cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
 }
 
 }  // namespace
@@ -75,12 +59,12 @@ bool write_pager(Link& link, Images& img, Streams io) {
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
   const std::string nobody = silence(img);
-  const bool good = verified(img) && nobody.empty();
+  const bool good = everything_verified(img) && nobody.empty();
   release_pin(link);
   reset_5001(link);
   io.err << (good ? "ok!" : "fail!") << "\n";
   if (good) return true;
-  if (verified(img)) {
+  if (everything_verified(img)) {
     io.err << nobody << "; the write is not verified\n";
     return false;
   }

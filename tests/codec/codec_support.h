@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "codec/images.h"
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/port.h"
-#include "shell/record.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
+#include "model/images.h"
+#include "model/record.h"
 
 namespace k55::codec_test {
 

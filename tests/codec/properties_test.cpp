@@ -8,6 +8,7 @@
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "codec_support.h"
+#include "editor/folders.h"
 
 namespace k55 {
 namespace {

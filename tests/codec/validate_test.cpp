@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec_support.h"
+#include "editor/folders.h"
 
 namespace k55 {
 namespace {

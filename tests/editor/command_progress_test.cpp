@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "pager/virtual_pager.h"
 #include "shell/k55eedi.h"
-#include "shell/keys.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 
 namespace k55 {
 namespace {
@@ -90,10 +90,10 @@ TEST(CommandTypeAhead, KeysTypedDuringTheWriteGoAtVerifyingAndLaterOnesWait) {
   };
   b.key(key::F1);
   ASSERT_EQ(b.con.keys_left(), 1u);
-  EXPECT_EQ(b.sys.ed.commode, 4);
+  EXPECT_EQ(b.sys.ed.commode, Step::Seen);
   // The waiting Right only ends the command: the cursor stays on address 1.
   b.key(b.con.read_key());
-  EXPECT_EQ(b.sys.ed.work, 0);
+  EXPECT_EQ(b.sys.ed.work, Work::Navigation);
   EXPECT_EQ(b.con.screen().cursor_col(), 17);
   EXPECT_EQ(b.con.screen().cursor_row(), 5);
 }
@@ -102,9 +102,10 @@ TEST(CommandTypeAhead, KeysTypedDuringTheReadGoWhenItsOutcomeIsDrawn) {
   struct Case {
     const char* what;
     bool damaged;
-    uint8_t commode_after;
+    Step commode_after;
   };
-  const Case cases[] = {{"sound image", false, 2}, {"wrong checksum", true, 5}};
+  const Case cases[] = {{"sound image", false, Step::Read},
+                        {"wrong checksum", true, Step::CheckAnswer}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pager::Memory m = pager::as_shipped();

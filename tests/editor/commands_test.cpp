@@ -9,8 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "console/keys.h"
 #include "files/scratch.h"
-#include "shell/keys.h"
+#include "model/layout.h"
 #include "support/rig.h"
 
 namespace k55::test {
@@ -95,7 +96,7 @@ class Commands : public ScratchDir {
     ASSERT_EQ(r.cursor_col(), 33);
   }
   static void expect_back_on_field(const Rig& r, int col, int row) {
-    EXPECT_EQ(r.sys.ed.work, 0);
+    EXPECT_EQ(r.sys.ed.work, Work::Navigation);
     EXPECT_EQ(msgline(r), kBar);
     EXPECT_EQ(r.cursor_col(), col);
     EXPECT_EQ(r.cursor_row(), row);
@@ -296,7 +297,7 @@ TEST_F(Commands, ReadOfADamagedImageAsksAndNoKeepsEverything) {
     const Bytes before = read_side(r);
     r.keys({key::F2});
     EXPECT_EQ(msgline(r), line(d.question));
-    EXPECT_EQ(r.sys.ed.work, 2);
+    EXPECT_EQ(r.sys.ed.work, Work::Command);
     r.type("n");
     EXPECT_EQ(read_side(r), before);
     EXPECT_EQ(title0(r), "C6E4F2B0");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "editor/fieldmap.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -295,7 +295,7 @@ TEST(Fields, KeysAFieldDoesNotTakeChangeNothing) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.text(row), screen[row - 1]) << c.mode;
     const Place p = field_place(c.mode, 0, 0);
     expect_cursor(r, p.col, p.row);
-    EXPECT_EQ(r.sys.ed.work, 0);
+    EXPECT_EQ(r.sys.ed.work, Work::Navigation);
   }
 }
 

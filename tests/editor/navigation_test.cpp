@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "editor/fieldmap.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -292,10 +292,12 @@ TEST(Navigation, CommandKeysChooseTheFirstStep) {
   const struct {
     uint16_t key;
     bool sound;
-    uint8_t commode;
+    Step commode;
   } cases[] = {
-      {key::Esc, true, 0},  {key::F2, true, 2}, {key::F4, true, 9},   {key::F1, true, 3},
-      {key::F1, false, 12}, {key::F3, true, 6}, {key::F3, false, 14},
+      {key::Esc, true, Step::AskExit},     {key::F2, true, Step::Read},
+      {key::F4, true, Step::LoadStart},    {key::F1, true, Step::Write},
+      {key::F1, false, Step::AskFixWrite}, {key::F3, true, Step::SaveStart},
+      {key::F3, false, Step::AskFixSave},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -305,7 +307,7 @@ TEST(Navigation, CommandKeysChooseTheFirstStep) {
     }
     set_field(r, 3, 2);
     navigate(r, c.key);
-    EXPECT_EQ(r.sys.ed.work, 2) << std::hex << c.key;
+    EXPECT_EQ(r.sys.ed.work, Work::Command) << std::hex << c.key;
     EXPECT_EQ(r.sys.ed.commode, c.commode) << std::hex << c.key << " " << c.sound;
     EXPECT_EQ(cursor(r), (Spot{49, 8}));
   }
@@ -317,7 +319,7 @@ TEST(Navigation, EveryOtherKeyGoesToTheField) {
     Rig r;
     r.start();
     navigate(r, k);
-    EXPECT_EQ(r.sys.ed.work, 1) << std::hex << k;
+    EXPECT_EQ(r.sys.ed.work, Work::FieldEdit) << std::hex << k;
     EXPECT_EQ(r.sys.ed.mode, 0);
     EXPECT_EQ(cursor(r), (Spot{17, 5}));
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/keys.h"
+#include "console/keys.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -282,8 +282,8 @@ TEST(Pages, EveryMessageStandsOnTheMessageLineWithTheCursorBehindIt) {
   for (uint8_t n = 2; n <= 18; ++n) {
     const std::string text = texts[n - 2];
     dispmenu(r.sys);  // a long message first, so that a short one must blank it
-    dispcommsg(r.sys, 12);
-    dispcommsg(r.sys, n);
+    dispcommsg(r.sys, Msg::AddrRange);
+    dispcommsg(r.sys, static_cast<Msg>(n));
     const int end = 2 + static_cast<int>(text.size());
     EXPECT_EQ(r.text(24, 2, end - 1), text) << int(n);
     EXPECT_EQ(r.text(24, end, 78), std::string(79 - end, ' ')) << int(n);
@@ -299,7 +299,7 @@ TEST(Pages, FileNamePromptsLeaveTheCursorAtColumn36) {
   for (uint8_t n : {7, 10}) {
     Rig r;
     r.start();
-    dispcommsg(r.sys, n);
+    dispcommsg(r.sys, static_cast<Msg>(n));
     EXPECT_EQ(r.cursor_col(), 36);
   }
 }
@@ -308,7 +308,7 @@ TEST(Pages, UnknownMessageNumbersLeaveTheLineBlankAndTheFrameWhole) {
   for (uint8_t n : {0, 19, 255}) {
     Rig r;
     r.start();
-    dispcommsg(r.sys, n);
+    dispcommsg(r.sys, static_cast<Msg>(n));
     EXPECT_EQ(r.text(24, 1, 1), "\xBA");
     EXPECT_EQ(r.text(24, 2, 78), std::string(77, ' ')) << int(n);
     EXPECT_EQ(attr_row(r, 24).substr(1, 77), std::string(77, 'w'));
@@ -324,7 +324,7 @@ TEST(Pages, MessageDiscardsKeysTypedAheadAndWaitsForNone) {
   r.con.type_ahead(key::F1);
   r.con.type_ahead(key::Esc);
   r.con.press(key::Down);
-  dispcommsg(r.sys, 4);
+  dispcommsg(r.sys, Msg::Writing);
   EXPECT_FALSE(r.con.key_waiting());
   EXPECT_EQ(r.con.read_key(), key::Down);
 }
@@ -355,12 +355,12 @@ TEST(Pages, RefreshCoversLongerTextsLeftFromBefore) {
 TEST(Pages, DispconfigMovesToTheFirstFieldOfItsPage) {
   Rig r;
   r.start();
-  r.sys.ed = EditorState{.work = 0, .mode = 27, .submode = 3, .digit = 1};
+  r.sys.ed = EditorState{.work = Work::Navigation, .mode = 27, .submode = 3, .digit = 1};
   dispconfig(r.sys);
   EXPECT_EQ(r.sys.ed.mode, 10);
   EXPECT_EQ(r.sys.ed.submode, 0);
   EXPECT_EQ(r.sys.ed.digit, 0);
-  r.sys.ed = EditorState{.work = 0, .mode = 9, .submode = 11, .digit = 0};
+  r.sys.ed = EditorState{.work = Work::Navigation, .mode = 9, .submode = 11, .digit = 0};
   dispconfig(r.sys);
   EXPECT_EQ(r.sys.ed.mode, 0);
   EXPECT_EQ(r.sys.ed.submode, 0);

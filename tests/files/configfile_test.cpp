@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "files/scratch.h"
+#include "model/layout.h"
 
 namespace k55::test {
 namespace {

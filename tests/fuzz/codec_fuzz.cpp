@@ -11,11 +11,13 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "console/scripted_console.h"
+#include "editor/folders.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/port.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
+#include "model/layout.h"
 
 namespace {
 

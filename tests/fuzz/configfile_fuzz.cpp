@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "codec/images.h"
 #include "files/configfile.h"
+#include "model/images.h"
 
 namespace {
 

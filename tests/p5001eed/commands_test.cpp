@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys.h"
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "p5001eed/p5001eed.h"
 #include "pager/virtual_pager.h"
-#include "shell/keys.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -131,7 +131,7 @@ TEST(P5001Transfer, FailedWriteKeepsTheEditsSoThatARetrySendsThemAgain) {
   EXPECT_EQ(r.text(15, 16, 66), kLegend);
   EXPECT_EQ(r.cursor_col(), 26);
   EXPECT_EQ(r.cursor_row(), 11);
-  EXPECT_EQ(r.sys.ed.work, 0);
+  EXPECT_EQ(r.sys.ed.work, Work::Navigation);
   r.keys5001({key::F1});
   EXPECT_EQ(r.text(15, 16, 32), "Verifying...fail!");
   EXPECT_EQ(digits(r.sys.img.warray1), edited);
@@ -196,7 +196,7 @@ TEST(P5001Transfer, KeyAfterAResultOnlyBringsBackTheLegend) {
     EXPECT_EQ(r.text(15, 2, 78), std::string(14, ' ') + kLegend + std::string(12, ' '));
     EXPECT_EQ(r.cursor_col(), col);
     EXPECT_EQ(r.cursor_row(), 11);
-    EXPECT_EQ(r.sys.ed.work, 0);
+    EXPECT_EQ(r.sys.ed.work, Work::Navigation);
     r.keys5001({key::Right});
     EXPECT_EQ(r.cursor_col(), col + 1);
   }
@@ -244,7 +244,7 @@ TEST(P5001Exit, AnswersToTheExitQuestion) {
     } else {
       // Editing again, the key not acted on: no write, no new question.
       EXPECT_EQ(r.text(15, 16, 66), kLegend);
-      EXPECT_EQ(r.sys.ed.work, 0);
+      EXPECT_EQ(r.sys.ed.work, Work::Navigation);
       EXPECT_EQ(r.cursor_col(), 26);
       EXPECT_EQ(r.cursor_row(), 11);
       EXPECT_EQ(stored(r.pager.memory(), 0), std::string(38, '1'));

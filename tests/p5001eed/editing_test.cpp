@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "p5001eed/p5001eed.h"
-#include "shell/keys.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -55,8 +55,8 @@ TEST(P5001Screen, StartShowsEveryTextAtItsPlaceWithAllCellsZero) {
   }
   EXPECT_EQ(r.cursor_col(), 25);
   EXPECT_EQ(r.cursor_row(), 11);
-  EXPECT_EQ(r.sys.ed.work, 0);
-  EXPECT_EQ(r.sys.ed.commode, 4);
+  EXPECT_EQ(r.sys.ed.work, Work::Navigation);
+  EXPECT_EQ(r.sys.ed.commode, Step::Seen);
 }
 
 TEST(P5001Screen, StartClearsCellsLeftFromBefore) {
@@ -104,7 +104,7 @@ TEST(P5001Screen, MessageLineShowsEachMessageAtColumn16OverAClearedLine) {
     r.start5001();
     r.sys.screen().move(2, 15);
     r.sys.screen().write(std::string(79, 'x'));
-    dispcommsg5001(r.sys, c.commsg);
+    dispcommsg5001(r.sys, static_cast<Msg5001>(c.commsg));
     std::string expected = std::string(14, ' ') + c.text;
     expected.resize(77, ' ');
     EXPECT_EQ(r.text(15, 2, 78), expected);
@@ -182,7 +182,7 @@ TEST(P5001Keys, MoveWrapAndSetCells) {
     EXPECT_EQ(r.text(11, 25, 62), c.array1);
     EXPECT_EQ(r.text(12, 25, 62), c.array2);
     EXPECT_EQ(r.text(13, 25, 62), c.array3);
-    EXPECT_EQ(r.sys.ed.work, 0);
+    EXPECT_EQ(r.sys.ed.work, Work::Navigation);
   }
 }
 
@@ -207,8 +207,8 @@ TEST(P5001Keys, OtherKeysDoNothingButPlaceTheCursor) {
     EXPECT_EQ(r.sys.ed.ymode, 1);
     EXPECT_EQ(r.cursor_col(), 26);
     EXPECT_EQ(r.cursor_row(), 12);
-    EXPECT_EQ(r.sys.ed.work, 0);
-    EXPECT_EQ(r.sys.ed.commode, 4);
+    EXPECT_EQ(r.sys.ed.work, Work::Navigation);
+    EXPECT_EQ(r.sys.ed.commode, Step::Seen);
     for (int row = 11; row <= 13; ++row) EXPECT_EQ(r.text(row, 25, 62), kZeros);
     EXPECT_EQ(r.text(15, 16, 66), kLegend);
   }

@@ -14,13 +14,6 @@ Cells cells_from(uint32_t seed) {
   return cells;
 }
 
-Cells& warray(Images& img, int arrayno) {
-  return arrayno == 1 ? img.warray1 : arrayno == 2 ? img.warray2 : img.warray3;
-}
-Cells& rarray(Images& img, int arrayno) {
-  return arrayno == 1 ? img.rarray1 : arrayno == 2 ? img.rarray2 : img.rarray3;
-}
-
 // One bit with chosen set-up and clock times, in counts.
 void bit(Link& link, uint8_t value, uint32_t setup, uint32_t high, uint32_t low) {
   value == 1 ? set_write_data(link) : clr_write_data(link);

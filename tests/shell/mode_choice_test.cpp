@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/keys.h"
 #include "shell/k55eedi.h"
 
 namespace k55 {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "p5001eed/p5001eed.h"
 #include "pager/virtual_pager.h"
 #include "shell/k55eedi.h"
-#include "shell/keys.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 
 namespace k55 {
 namespace {
@@ -73,7 +73,7 @@ TEST(ModeEnd, TheClearedScreenShowsWhileTheLinesAreReset) {
     System sys(con, Link{pager, clock});
     c.start(sys);
     for (uint16_t k : c.keys) c.key(sys, k);
-    ASSERT_EQ(sys.ed.commode, 0xFF);
+    ASSERT_EQ(sys.ed.commode, Step::End);
     con.shown.clear();
     const uint64_t cleared = clock.now_counts();
     c.end(sys);

@@ -40,7 +40,7 @@ void PagerCable::drive(int pin, bool level) {
 
 bool PagerCable::level(int pin) {
   const uint8_t status = pager_.read_status();
-  if (pin == kSdaInPin) return (status & kStatusSdaIn) != 0;
+  if (pin == kSdaInPin) return (status & cable_line(Line::sda).in_mask) != 0;
   if (pin == cable_line(Line::power).pin) return (status & cable_line(Line::power).mask) != 0;
   // The virtual pager presents pin 11 as a PC's port does: inverted.
   if (pin == cable_line(Line::read_data).pin)

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/link_setup.h"
 #include "link/cable.h"
-#include "link/link_setup.h"
 #include "link/real_clock.h"
 #include "link/vcd_trace.h"
 #include "pager/memory_file.h"

@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "console/scripted_console.h"
+#include "editor/system.h"
 #include "link/clock.h"
 #include "pager/virtual_pager.h"
-#include "shell/scripted_console.h"
-#include "shell/system.h"
 
 namespace k55::test {
 
@@ -25,7 +25,7 @@ class Rig {
   // The PCF5001 programmer, likewise.
   void start5001();
   void keys5001(std::initializer_list<uint16_t> words);
-  bool ended() const { return sys.ed.commode == 0xFF; }
+  bool ended() const { return sys.ed.commode == Step::End; }
 
   // Screen text of row r, columns from..to (1-based, inclusive).
   std::string text(int row, int from = 1, int to = 80) const;

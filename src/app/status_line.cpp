@@ -1,0 +1,114 @@
+#include "app/status_line.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "codec/byte_names.h"
+#include "link/verified.h"
+
+namespace k55 {
+
+namespace {
+
+constexpr int kBarWidth = 20;
+
+std::string bar(int done, int total) {
+  int filled = total > 0 ? done * kBarWidth / total : kBarWidth;
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+}
+
+std::string count(int done, int total, const char* what) {
+  return std::to_string(done) + "/" + std::to_string(total) + " " + what;
+}
+
+std::string plural(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+int differing_cells(const Cells& read, const Cells& wrote) {
+  int n = 0;
+  for (size_t i = 0; i < read.size(); ++i) n += read[i] != wrote[i];
+  return n;
+}
+
+}  // namespace
+
+StatusLine::StatusLine(std::string link_description, Show show, Backup backup)
+    : link_(std::move(link_description)), show_(std::move(show)), backup_(std::move(backup)) {
+  set(" Link: " + link_);
+}
+
+void StatusLine::set(std::string text) {
+  text_ = std::move(text);
+  if (show_) show_(text_);
+}
+
+void StatusLine::transfer_begin(int bytes, int cells) {
+  if (take_store_error_) take_store_error_();  // an older failure is no news of this transfer
+  bytes_total_ = bytes;
+  cells_total_ = cells;
+  bytes_done_ = 0;
+  cells_done_ = 0;
+  progress();
+}
+
+void StatusLine::progress() {
+  std::string line = " " + bar(bytes_done_ + cells_done_, bytes_total_ + cells_total_);
+  if (bytes_total_ > 0) line += "  EEPROM " + count(bytes_done_, bytes_total_, "bytes");
+  if (cells_total_ > 0) line += "  arrays " + count(cells_done_, cells_total_, "cells");
+  set(line);
+  // A transfer that reports nothing more at its end still leaves the bar.
+  if (bytes_done_ == bytes_total_ && cells_done_ == cells_total_) set(" Done. Link: " + link_);
+}
+
+void StatusLine::eeprom_byte() {
+  ++bytes_done_;
+  // Every eighth byte is enough for the eye and keeps the terminal quiet.
+  if (bytes_done_ % 8 == 0 || bytes_done_ == bytes_total_) progress();
+}
+
+void StatusLine::array_cell() {
+  ++cells_done_;
+  if (cells_done_ % 19 == 0 || cells_done_ == cells_total_) progress();
+}
+
+void StatusLine::write_verified(const Images& img) {
+  int bytes = 0;
+  for (size_t i = 0; i < img.databufin.size(); ++i) bytes += img.databufin[i] != img.databufout[i];
+  int cells = 0;
+  for (int n = 1; n <= 3; ++n) cells += differing_cells(rarray(img, n), warray(img, n));
+  const std::string store_error = take_store_error_ ? take_store_error_() : std::string();
+  // Data the memory file already held verify although the store failed.
+  if (bytes == 0 && cells == 0) {
+    set(" Verified. Link: " + link_);
+    return;
+  }
+  // The hint before the first difference: the terminal shows 80 columns, and
+  // the counts, the hint and the start of the named setting fit in them.
+  std::string line = " " + plural(bytes, "byte") + ", " + plural(cells, "cell") + " differ. ";
+  if (!store_error.empty()) line = " Memory file not written: " + store_error + "." + line;
+  if (every_byte_reads_ff(img.databufin) && bytes > 0) line += "All read 0xFF: nothing answered. ";
+  set(line + describe_difference(img));
+}
+
+void StatusLine::pager_read(const Images& img) {
+  set(backup_ ? " " + backup_(img) : " Link: " + link_);
+}
+
+// An idle read-data line reads as 1 in every cell, so such a read may be no
+// read at all; the message line still says "ok!".
+void StatusLine::arrays_read(const Images& img) {
+  if (every_cell_reads_one(img)) {
+    set(" Every cell read 1: nothing may have answered. Link: " + link_);
+  }
+}
+
+void StatusLine::file_loaded(const std::string& name, const std::string& problem) {
+  set(problem.empty() ? " Loaded " + name : " Cannot load " + name + ": " + problem);
+}
+
+void StatusLine::file_saved(const std::string& name, const std::string& problem) {
+  set(problem.empty() ? " Saved " + name : " Cannot save " + name + ": " + problem);
+}
+
+}  // namespace k55

@@ -1,0 +1,51 @@
+// The status line below the 80 x 25 screen: the link in use, a transfer's
+// progress, and after a failed write which bytes and cells differ.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "editor/system.h"
+#include "link/link.h"
+
+namespace k55 {
+
+class StatusLine : public CommandObserver, public TransferMeter {
+ public:
+  using Show = std::function<void(const std::string&)>;
+  // Keeps a read as a backup; returns what to tell the operator.
+  using Backup = std::function<std::string(const Images&)>;
+
+  StatusLine(std::string link_description, Show show, Backup backup = nullptr);
+  // Why the link did not take a store since it was last asked (the virtual
+  // pager's memory file that cannot be written); empty when it took.
+  void on_store_error(std::function<std::string()> take) { take_store_error_ = std::move(take); }
+
+  void transfer_begin(int bytes, int cells) override;
+  void write_verified(const Images& img) override;
+  void pager_read(const Images& img) override;
+  void arrays_read(const Images& img) override;
+  void eeprom_byte() override;
+  void array_cell() override;
+  void file_loaded(const std::string& name, const std::string& problem) override;
+  void file_saved(const std::string& name, const std::string& problem) override;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  void progress();
+  void set(std::string text);
+
+  std::string link_;
+  Show show_;
+  Backup backup_;
+  std::function<std::string()> take_store_error_;
+  std::string text_;
+  int bytes_total_ = 0;
+  int cells_total_ = 0;
+  int bytes_done_ = 0;
+  int cells_done_ = 0;
+};
+
+}  // namespace k55

@@ -1,0 +1,49 @@
+// The editor state shared by navigation, field editing and the commands.
+#pragma once
+
+#include <cstdint>
+
+namespace k55 {
+
+// What the key loop hands the next key to.
+enum class Work : uint8_t { Navigation = 0, FieldEdit = 1, Command = 2 };
+
+// The command steps of both programmes; the PCF5001 programmer uses those
+// up to Seen, PowerError and End.
+enum class Step : uint8_t {
+  AskExit = 0,
+  ExitAnswer = 1,
+  Read = 2,
+  Write = 3,
+  Seen = 4,  // the outcome has been seen
+  CheckAnswer = 5,
+  SaveStart = 6,
+  SaveName = 7,
+  OverwriteAnswer = 8,
+  LoadStart = 9,
+  LoadName = 10,
+  PowerError = 11,
+  AskFixWrite = 12,
+  FixWriteAnswer = 13,
+  AskFixSave = 14,
+  FixSaveAnswer = 15,
+  End = 0xFF,  // ends the main loop
+};
+
+struct EditorState {
+  Work work = Work::Navigation;
+  uint8_t mode = 0;      // field group 0 to 34; 0 to 9 on page 1
+  uint8_t submode = 0;   // address 0-3 or folder 0-11 on page 1
+  uint8_t digit = 0;     // character position in a typed field
+  uint8_t modelr = 'L';  // column of page 2 last used: 'L' or 'R'
+  Step commode = Step::AskExit;
+  uint16_t keycode = 0;  // key being handled, after case folding
+  // The file name being typed at a command prompt.
+  char filename[43] = {};
+  uint8_t filedigit = 0;
+  // The PCF5001 programmer's cursor.
+  uint8_t xmode = 0;  // bit 0 to 37
+  uint8_t ymode = 0;  // array row 0 to 2
+};
+
+}  // namespace k55

@@ -1,0 +1,36 @@
+#include "link/verified.h"
+
+#include "link/at24c01.h"
+#include "link/pcf5001.h"
+
+namespace k55 {
+
+bool arrays_verified(const Images& img) {
+  for (int n = 1; n <= 3; ++n)
+    if (cmp38(rarray(img, n), warray(img, n)) != 1) return false;
+  return true;
+}
+
+bool everything_verified(const Images& img) {
+  return verifybuf(img.databufin, img.databufout) == 1 && arrays_verified(img);
+}
+
+bool every_byte_reads_ff(const Image& image) {
+  for (const uint8_t byte : image)
+    if (byte != 0xFF) return false;
+  return true;
+}
+
+bool every_cell_reads_one(const Cells& cells) {
+  for (const uint8_t cell : cells)
+    if (cell != 1) return false;
+  return true;
+}
+
+bool every_cell_reads_one(const Images& img) {
+  for (int n = 1; n <= 3; ++n)
+    if (!every_cell_reads_one(rarray(img, n))) return false;
+  return true;
+}
+
+}  // namespace k55

@@ -1,0 +1,155 @@
+// The status line below the screen, fed by the commands as they run.
+#include "app/status_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "files/scratch.h"
+#include "support/rig.h"
+
+namespace k55 {
+namespace {
+
+struct Watched {
+  explicit Watched(pager::Faults faults = {})
+      : rig(pager::as_shipped(), faults),
+        status(
+            "virtual pager", [this](const std::string& t) { shown.push_back(t); },
+            [this](const Images& img) {
+              backed_up = img;
+              return std::string("Read kept as B");
+            }) {
+    rig.sys.observer = &status;
+    rig.sys.link.meter = &status;
+  }
+  test::Rig rig;
+  std::vector<std::string> shown;
+  Images backed_up{};
+  StatusLine status;
+};
+
+TEST(StatusLine, NamesTheLinkAtFirst) {
+  Watched w;
+  EXPECT_EQ(w.status.text(), " Link: virtual pager");
+}
+
+TEST(StatusLine, AWriteShowsItsProgressToTheLastCellAndIsVerified) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");
+  EXPECT_EQ(w.shown.front(), " Link: virtual pager");
+  EXPECT_EQ(w.shown.at(1), " [....................]  EEPROM 0/256 bytes  arrays 0/228 cells");
+  EXPECT_NE(std::find(w.shown.begin(), w.shown.end(),
+                      " [####################]  EEPROM 256/256 bytes  arrays 228/228 cells"),
+            w.shown.end());
+  EXPECT_EQ(w.status.text(), " Verified. Link: virtual pager");
+}
+
+TEST(StatusLine, AFailedWriteNamesItsFirstDifference) {
+  struct Case {
+    pager::Faults faults;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{.flip = true},
+       " 1 byte, 0 cells differ. Message tone B (EEPROM byte 16): wrote 0x0F, read 0x0E"},
+      {{.noeeprom = true}, "All read 0xFF: nothing answered"},
+  };
+  for (const Case& c : cases) {
+    Watched w(c.faults);
+    w.rig.start();
+    // A change, so that a pager that takes nothing reads back the old bytes.
+    w.rig.keys({key::PgDn, key::Down, key::Right});
+    w.rig.type("0");
+    w.rig.keys({key::F1});
+    ASSERT_EQ(w.rig.text(24, 2, 19), " Verifying...fail!");
+    const size_t at = w.status.text().find(c.text);
+    ASSERT_NE(at, std::string::npos) << w.status.text();
+    // Within the 80 columns of the terminal, where the line is cut.
+    EXPECT_LE(at + c.text.size(), 80u) << w.status.text();
+  }
+}
+
+// A memory file that cannot be written takes nothing, as a pager that does
+// not take the data; the reason comes first on the line.
+TEST(StatusLine, AStoreThatDidNotTakeFailsTheWriteWithItsReason) {
+  Watched w;
+  w.rig.pager.on_store([](const pager::Memory&) { return false; });
+  int asked = 0;
+  w.status.on_store_error([&asked] { return ++asked == 1 ? "" : "No space left on device"; });
+  w.rig.start();
+  w.rig.keys({key::PgDn, key::Down, key::Right});
+  w.rig.type("0");
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.rig.text(24, 2, 19), " Verifying...fail!");
+  EXPECT_EQ(w.status.text().rfind(" Memory file not written: No space left on device. ", 0), 0u)
+      << w.status.text();
+  EXPECT_EQ(w.rig.pager.memory(), pager::as_shipped());
+  w.rig.keys({key::Space, key::F2});
+  EXPECT_EQ(w.backed_up.databufin, w.rig.sys.img.databufin);
+  EXPECT_TRUE(std::equal(w.backed_up.databufin.begin(), w.backed_up.databufin.end(),
+                         pager::as_shipped().begin()))
+      << "F2 shows what the memory holds";
+}
+
+TEST(StatusLine, AnArrayReadEndsWithTheLinkAgain) {
+  Watched w;
+  w.rig.start5001();
+  w.rig.keys5001({key::F2});
+  ASSERT_EQ(w.rig.text(15, 16, 38), "Read from PCF5001...ok!");
+  EXPECT_EQ(w.shown.at(w.shown.size() - 2), " [####################]  arrays 114/114 cells");
+  EXPECT_EQ(w.status.text(), " Done. Link: virtual pager");
+}
+
+TEST(StatusLine, AnArrayReadOfOnlyOnesSaysNothingMayHaveAnswered) {
+  Watched w({.no5001 = true});
+  w.rig.start5001();
+  w.rig.keys5001({key::F2});
+  ASSERT_EQ(w.rig.text(15, 16, 38), "Read from PCF5001...ok!");
+  EXPECT_EQ(w.status.text(), " Every cell read 1: nothing may have answered. Link: virtual pager");
+}
+
+TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F2});
+  const pager::Memory m = pager::as_shipped();
+  EXPECT_TRUE(std::equal(w.backed_up.databufin.begin(), w.backed_up.databufin.end(), m.begin()));
+  EXPECT_TRUE(std::equal(w.backed_up.rarray3.begin(), w.backed_up.rarray3.end(), m.begin() + 204));
+  EXPECT_EQ(w.status.text(), " Read kept as B");
+}
+
+class StatusLineFiles : public test::ScratchDir {};
+
+TEST_F(StatusLineFiles, NamesWhatWasSavedOrLoadedAndWhyNot) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F3});
+  w.rig.type("cfg");
+  w.rig.keys({key::Enter});
+  ASSERT_EQ(w.rig.text(24, 2, 23), " Saving to file... ok!");
+  EXPECT_EQ(w.status.text(), " Saved CFG");
+  w.rig.keys({key::Enter, key::F4});
+  w.rig.type("cfg");
+  w.rig.keys({key::Enter});
+  EXPECT_EQ(w.status.text(), " Loaded CFG");
+  w.rig.keys({key::F4});
+  w.rig.type("nofile");
+  w.rig.keys({key::Enter});
+  // The message line keeps its own words; the status line says why.
+  ASSERT_EQ(w.rig.text(24, 2, 34), " Loading file... load file error!");
+  EXPECT_EQ(w.status.text(), " Cannot load NOFILE: No such file or directory");
+  w.rig.keys({key::Enter, key::F3});
+  w.rig.type("nodir/cfg");
+  w.rig.keys({key::Enter});
+  ASSERT_EQ(w.rig.text(24, 2, 37), " Saving to file... write file error!");
+  EXPECT_EQ(w.status.text(), " Cannot save NODIR/CFG: No such file or directory");
+}
+
+}  // namespace
+}  // namespace k55
