@@ -17,7 +17,8 @@ set(rules
     "kMaxTotal = 100|"
     "takes 08 to 63|"
     "\"08\", 2|"
-    "kStatusSdaIn|")
+    "kStatusSdaIn|"
+    "ed\\.mode [=<>!]+ [0-9]|")
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(wrong)
 foreach(rule ${rules})

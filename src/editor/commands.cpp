@@ -69,10 +69,10 @@ void start_filename(System& sys, Msg prompt) {
 // number at fault, and the code's message until the next key.
 void refuse(System& sys, uint8_t code) {
   EditorState& ed = sys.ed;
-  ed.mode = 0;
+  ed.mode = Mode::Pn;
   dispmenu(sys);
   dispconfig(sys);
-  ed.mode = 0;
+  ed.mode = Mode::Pn;
   ed.digit = 0;
   const Refused r = refused(code);
   ed.submode = static_cast<uint8_t>(r.address);

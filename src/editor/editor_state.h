@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/mode.h"
+
 namespace k55 {
 
 // What the key loop hands the next key to.
@@ -32,7 +34,7 @@ enum class Step : uint8_t {
 
 struct EditorState {
   Work work = Work::Navigation;
-  uint8_t mode = 0;      // field group 0 to 34; 0 to 9 on page 1
+  Mode mode = Mode::Pn;  // the field the cursor is on
   uint8_t submode = 0;   // address 0-3 or folder 0-11 on page 1
   uint8_t digit = 0;     // character position in a typed field
   uint8_t modelr = 'L';  // column of page 2 last used: 'L' or 'R'

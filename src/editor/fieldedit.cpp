@@ -31,14 +31,14 @@ int folder_length(const Record& rec, int f) {
 }
 
 // Shows a typed field from its first character.
-void show(System& sys, int mode) {
+void show(System& sys, Mode mode) {
   const Place p = field_place(mode, sys.ed.submode, 0);
   sys.screen().move(p.col, p.row);
   sys.screen().write(field_of(sys.rec, mode, sys.ed.submode).text);
 }
 
 // Sets a typed field to a whole text of its width and shows it.
-void redraw(System& sys, int mode, const char* text) {
+void redraw(System& sys, Mode mode, const char* text) {
   char* field = field_of(sys.rec, mode, sys.ed.submode).text;
   std::memcpy(field, text, std::strlen(text));
   show(sys, mode);
@@ -81,7 +81,7 @@ void toggle_folder(System& sys) {
 void white_space(System& sys) {
   EditorState& ed = sys.ed;
   color(sys.con, 0);
-  if (ed.mode == 9) {
+  if (ed.mode == Mode::FolderActive) {
     toggle_folder(sys);
   } else {
     const Field f = field_of(sys.rec, ed.mode, ed.submode);
@@ -100,13 +100,13 @@ void lcd_hold_time(System& sys) {
   EditorState& ed = sys.ed;
   const std::string lowest = limit_text(kLcdHoldTimeLimits.low, 3);
   if (ed.digit == 0) {
-    redraw(sys, 14, lowest.c_str());
+    redraw(sys, Mode::LcdHoldTime, lowest.c_str());
     locate(sys);
   }
   input_here(sys, 2);
   if (dpda_lcdholdtime(sys.rec.lcdholdtime, 3) > kLcdHoldTimeLimits.high) {
     ed.digit = 0;
-    redraw(sys, 14, lowest.c_str());
+    redraw(sys, Mode::LcdHoldTime, lowest.c_str());
   }
 }
 
@@ -122,37 +122,37 @@ void lcd_contrast_base(System& sys) {
     const int v = dpda_lcdholdtime(base, 2);
     if (v < limits.low) std::memcpy(base, low.data(), 2);
     if (v > limits.high) std::memcpy(base, high.data(), 2);
-    show(sys, 29);
+    show(sys, Mode::LcdContBase);
     locate(sys);
   }
   const int v = dpda_lcdholdtime(base, 2);
   if (v > limits.high) {
     ed.digit = 0;
-    redraw(sys, 29, high.c_str());
+    redraw(sys, Mode::LcdContBase, high.c_str());
   } else if (v < limits.low) {
     ed.digit = 0;
-    redraw(sys, 29, low.c_str());
+    redraw(sys, Mode::LcdContBase, low.c_str());
   }
 }
 
 void decimal_digit(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.mode) {
-    case 0:
+    case Mode::Pn:
       input_here(sys, 6);
       if (ed.digit == 0) ror_smoddig(&ed.submode, 3, 'R');
       break;
-    case 8:
+    case Mode::FolderLength:
       input_here(sys, 1);
       if (ed.digit == 0) {
         correct_pboxlength(sys);
         color(sys.con, 1);
       }
       break;
-    case 14:
+    case Mode::LcdHoldTime:
       lcd_hold_time(sys);
       break;
-    case 29:
+    case Mode::LcdContBase:
       lcd_contrast_base(sys);
       break;
     default:
@@ -163,22 +163,22 @@ void decimal_digit(System& sys) {
 void hex_digit(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.mode) {
-    case 7:
+    case Mode::FolderTitle:
       input_here(sys, 7);
       if (ed.digit == 0) ror_smoddig(&ed.submode, 11, 'R');
       break;
-    case 10:
+    case Mode::HelloMsg:
       input_here(sys, 27);
       break;
-    case 11:
-    case 12:
-    case 24:
-    case 25:
+    case Mode::MsgToneA:
+    case Mode::MsgToneC:
+    case Mode::MsgToneB:
+    case Mode::MsgToneD:
       input_here(sys, 3);
       if (ed.digit == 0) ror_smoddig(&ed.submode, 3, 'R');
       break;
-    case 13:
-    case 26:
+    case Mode::PowTone:
+    case Mode::LowCellTone:
       input_here(sys, 3);
       break;
     default:
@@ -195,7 +195,7 @@ void setconfig(System& sys) {
   if (is_decimal(ch)) decimal_digit(sys);
   if (is_hex(ch)) hex_digit(sys);
   const bool freq_key = is_decimal(ch) || ed.keycode == key::Space || ed.keycode == key::FullStop;
-  if (freq_key && ed.mode == 34) input_here(sys, 7);
+  if (freq_key && ed.mode == Mode::ChannelFreq) input_here(sys, 7);
   locate(sys);
   ed.work = Work::Navigation;
 }

@@ -6,14 +6,14 @@ namespace k55 {
 
 namespace {
 
-// Page 2: one field per mode, from mode 10 on.
+// Page 2: one field per mode, in the order of the modes.
 struct Page2Place {
   int col;
   int row;
   bool typed;
 };
 
-constexpr Page2Place kPage2[kLastMode - kFirstPage2Mode + 1] = {
+constexpr Page2Place kPage2[index_of(kLastMode) + 1] = {
     {23, 4, true},   {23, 5, true},   {23, 6, true},   {23, 7, true},   {23, 8, true},
     {23, 9, false},  {23, 10, false}, {23, 11, false}, {23, 12, false}, {23, 13, false},
     {23, 14, false}, {23, 15, false}, {23, 16, false}, {23, 17, false}, {60, 5, true},
@@ -36,85 +36,85 @@ Field choice(uint8_t& value, const char* const (&texts)[N]) {
   return f;
 }
 
-Field address_field(Structaddr& a, int mode) {
+Field address_field(Structaddr& a, Mode mode) {
   switch (mode) {
-    case 0:
+    case Mode::Pn:
       return typed(a.pn);
-    case 1:
+    case Mode::MsgType:
       return choice(a.msgtype, text_msgtype);
-    case 2:
+    case Mode::PnEnable:
       return choice(a.pnenable, text_pnenable);
-    case 3:
+    case Mode::DispTypeA:
       return choice(a.disptypea, text_disptype);
-    case 4:
+    case Mode::DispTypeB:
       return choice(a.disptypeb, text_disptype);
-    case 5:
+    case Mode::DispTypeC:
       return choice(a.disptypec, text_disptype);
     default:
       return choice(a.disptyped, text_disptype);
   }
 }
 
-Field folder_field(Structpbox& f, int mode) {
+Field folder_field(Structpbox& f, Mode mode) {
   switch (mode) {
-    case 7:
+    case Mode::FolderTitle:
       return typed(f.title);
-    case 8:
+    case Mode::FolderLength:
       return typed(f.length);
     default:
       return choice(f.active, text_pboxactive);
   }
 }
 
-Field page2_field(Record& r, int mode) {
+Field page2_field(Record& r, Mode mode) {
   switch (mode) {
-    case 10:
+    case Mode::HelloMsg:
       return typed(r.hellomsg);
-    case 11:
+    case Mode::MsgToneA:
       return typed(r.msgtonea);
-    case 12:
+    case Mode::MsgToneC:
       return typed(r.msgtonec);
-    case 13:
+    case Mode::PowTone:
       return typed(r.powtone);
-    case 14:
+    case Mode::LcdHoldTime:
       return typed(r.lcdholdtime);
-    case 15:
+    case Mode::AlertTime:
       return choice(r.alerttime, text_481632);
-    case 16:
+    case Mode::SyncDelay:
       return choice(r.syncdelay, text_syncdelay);
-    case 17:
+    case Mode::NumChar:
       return choice(r.numchar, text_numchar);
-    case 18:
+    case Mode::Gbcns:
       return choice(r.gbcns, text_gbcns);
-    case 19:
+    case Mode::RemindAlt:
       return choice(r.remindalt, text_remindalt);
-    case 20:
+    case Mode::UrgCallType:
       return choice(r.urgcalltype, text_urgcalltype);
-    case 21:
+    case Mode::DateFormat:
       return choice(r.dateformat, text_dateformat);
-    case 22:
+    case Mode::PubCallNo:
       return choice(r.pubcallno, text_pubcallno);
-    case 23:
+    case Mode::PboxMode:
       return choice(r.pboxmode, text_pboxmode);
-    case 24:
+    case Mode::MsgToneB:
       return typed(r.msgtoneb);
-    case 25:
+    case Mode::MsgToneD:
       return typed(r.msgtoned);
-    case 26:
+    case Mode::LowCellTone:
       return typed(r.lowcelltone);
-    case 27:
+    case Mode::MsgDispTime:
       return choice(r.msgdisptime, text_481632);
-    case 28:
+    case Mode::LowCellDelay:
       return choice(r.lowcelldelay, text_lowcelldelay);
-    case 29:
+    case Mode::LcdContBase:
       return typed(r.lcdcontbase);
-    case 30:
+    case Mode::BaudRate:
       return choice(r.baudrate, text_baudrate);
-    case 31:
+    case Mode::ChiDecode:
       return choice(r.chidecode, text_chidecode);
-    case 32:
+    case Mode::RepeatCall:
       return choice(r.repeatcall, text_repeatcall);
-    case 33:
+    case Mode::MenuModf:
       return choice(r.menumodf, text_menumodf);
     default:
       return typed(r.channelfreq);
@@ -123,23 +123,24 @@ Field page2_field(Record& r, int mode) {
 
 }  // namespace
 
-Place field_place(int mode, int submode, int digit) {
-  if (mode >= kFirstPage2Mode) {
-    const Page2Place& p = kPage2[(mode > kLastMode ? kLastMode : mode) - kFirstPage2Mode];
+Place field_place(Mode mode, int submode, int digit) {
+  if (page_of(mode) == 2) {
+    const Page2Place& p = kPage2[index_of(mode > kLastMode ? kLastMode : mode)];
     return {p.col + (p.typed ? digit : 0), p.row};
   }
-  if (mode <= 6) {
-    return {17 + 16 * submode + (mode == 0 ? digit : 0), 5 + mode};
+  if (is_address_mode(mode)) {
+    return {17 + 16 * submode + (mode == Mode::Pn ? digit : 0), 5 + index_of(mode)};
   }
   // Folders 0 to 5 on rows 14 to 16, folders 6 to 11 on rows 19 to 21.
   const bool lower = submode >= 6;
-  const int col = 17 + 9 * (lower ? submode - 6 : submode) + (mode == 9 ? 0 : digit);
-  return {col, 14 + (mode - 7) + (lower ? 5 : 0)};
+  const int col =
+      17 + 9 * (lower ? submode - 6 : submode) + (mode == Mode::FolderActive ? 0 : digit);
+  return {col, 14 + index_of(mode) + (lower ? 5 : 0)};
 }
 
-Field field_of(Record& rec, int mode, int submode) {
-  if (mode <= 6) return address_field(rec.address[submode & 3], mode);
-  if (mode <= 9) return folder_field(rec.pubbox[submode % 12], mode);
+Field field_of(Record& rec, Mode mode, int submode) {
+  if (is_address_mode(mode)) return address_field(rec.address[submode & 3], mode);
+  if (is_folder_mode(mode)) return folder_field(rec.pubbox[submode % 12], mode);
   return page2_field(rec, mode);
 }
 

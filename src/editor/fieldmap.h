@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/mode.h"
+
 namespace k55 {
 
 struct System;
@@ -22,12 +24,9 @@ struct Field {
   uint8_t highest = 0;
 };
 
-inline constexpr int kLastMode = 34;
-inline constexpr int kFirstPage2Mode = 10;
-
-Place field_place(int mode, int submode, int digit);
-// The field of mode 0 to 34; submode is the address or folder on page 1.
-Field field_of(Record& rec, int mode, int submode);
+Place field_place(Mode mode, int submode, int digit);
+// The field of a mode; submode is the address or folder on page 1.
+Field field_of(Record& rec, Mode mode, int submode);
 void locate(System& sys);
 
 }  // namespace k55

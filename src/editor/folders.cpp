@@ -11,7 +11,7 @@ uint8_t chk_pboxlength(const System& sys) {
 }
 
 void correct_pboxlength(System& sys) {
-  const uint8_t mode = sys.ed.mode;
+  const Mode mode = sys.ed.mode;
   const uint8_t submode = sys.ed.submode;
   mend_pboxlength(sys.rec, submode);
   dispconfig(sys);

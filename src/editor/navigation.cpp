@@ -34,90 +34,90 @@ bool leaves_length_row(uint16_t key) {
 constexpr uint8_t kFolderToAddress[6] = {0, 1, 1, 2, 2, 3};
 
 void down_page1(EditorState& ed) {
-  if (ed.mode == 6) {
+  if (ed.mode == Mode::DispTypeD) {
     static constexpr uint8_t kToFolder[4] = {0, 1, 3, 5};
-    ed.mode = 7;
+    ed.mode = Mode::FolderTitle;
     ed.submode = kToFolder[ed.submode & 3];
-  } else if (ed.mode == 9 && ed.submode < 6) {
-    ed.mode = 7;
+  } else if (ed.mode == Mode::FolderActive && ed.submode < 6) {
+    ed.mode = Mode::FolderTitle;
     ed.submode += 6;
-  } else if (ed.mode == 9) {
-    ed.mode = 0;
+  } else if (ed.mode == Mode::FolderActive) {
+    ed.mode = Mode::Pn;
     ed.submode = kFolderToAddress[(ed.submode - 6) % 6];
   } else {
-    ++ed.mode;
+    ed.mode = next(ed.mode);
   }
 }
 
 void up_page1(EditorState& ed) {
-  if (ed.mode == 0) {
+  if (ed.mode == Mode::Pn) {
     static constexpr uint8_t kToFolder[4] = {6, 7, 9, 11};
-    ed.mode = 9;
+    ed.mode = Mode::FolderActive;
     ed.submode = kToFolder[ed.submode & 3];
-  } else if (ed.mode == 7 && ed.submode < 6) {
-    ed.mode = 6;
+  } else if (ed.mode == Mode::FolderTitle && ed.submode < 6) {
+    ed.mode = Mode::DispTypeD;
     ed.submode = kFolderToAddress[ed.submode];
-  } else if (ed.mode == 7) {
-    ed.mode = 9;
+  } else if (ed.mode == Mode::FolderTitle) {
+    ed.mode = Mode::FolderActive;
     ed.submode -= 6;
   } else {
-    --ed.mode;
+    ed.mode = previous(ed.mode);
   }
 }
 
-uint8_t by_column(const EditorState& ed, uint8_t left, uint8_t right) {
+Mode by_column(const EditorState& ed, Mode left, Mode right) {
   return ed.modelr == 'R' ? right : left;
 }
 
 void down_page2(EditorState& ed) {
   switch (ed.mode) {
-    case 10:
-      ed.mode = by_column(ed, 11, 24);
+    case Mode::HelloMsg:
+      ed.mode = by_column(ed, Mode::MsgToneA, Mode::MsgToneB);
       break;
-    case 14:
-      ed.mode = by_column(ed, 15, 27);
+    case Mode::LcdHoldTime:
+      ed.mode = by_column(ed, Mode::AlertTime, Mode::MsgDispTime);
       break;
-    case 23:
-      ed.mode = 10;
+    case Mode::PboxMode:
+      ed.mode = Mode::HelloMsg;
       break;
-    case 26:
-      ed.mode = 14;
+    case Mode::LowCellTone:
+      ed.mode = Mode::LcdHoldTime;
       break;
-    case 34:
-      ed.mode = 23;
+    case Mode::ChannelFreq:
+      ed.mode = Mode::PboxMode;
       break;
     default:
-      ++ed.mode;
+      ed.mode = next(ed.mode);
       break;
   }
 }
 
 void up_page2(EditorState& ed) {
   switch (ed.mode) {
-    case 10:
-      ed.mode = 23;
+    case Mode::HelloMsg:
+      ed.mode = Mode::PboxMode;
       break;
-    case 14:
-      ed.mode = by_column(ed, 13, 26);
+    case Mode::LcdHoldTime:
+      ed.mode = by_column(ed, Mode::PowTone, Mode::LowCellTone);
       break;
-    case 23:
-      ed.mode = by_column(ed, 22, 34);
+    case Mode::PboxMode:
+      ed.mode = by_column(ed, Mode::PubCallNo, Mode::ChannelFreq);
       break;
-    case 24:
-      ed.mode = 10;
+    case Mode::MsgToneB:
+      ed.mode = Mode::HelloMsg;
       break;
-    case 27:
-      ed.mode = 14;
+    case Mode::MsgDispTime:
+      ed.mode = Mode::LcdHoldTime;
       break;
     default:
-      --ed.mode;
+      ed.mode = previous(ed.mode);
       break;
   }
 }
 
 void up_down(EditorState& ed, bool down) {
   ed.digit = 0;
-  const bool page1 = ed.mode < kFirstPage2Mode;
+  const bool page1 = page_of(ed.mode) == 1;
   if (page1 && down) {
     down_page1(ed);
   } else if (page1) {
@@ -138,22 +138,19 @@ void step_folder(uint8_t& submode, uint8_t lr) {
 }
 
 void left_right(EditorState& ed, uint8_t lr) {
-  if (ed.mode == 10) {
+  if (ed.mode == Mode::HelloMsg) {
     ror_smoddig(&ed.digit, 27, lr);
     return;
   }
   ed.digit = 0;
-  const uint8_t m = ed.mode;
-  if (m <= 6) {
+  const Mode m = ed.mode;
+  if (is_address_mode(m)) {
     ror_smoddig(&ed.submode, 3, lr);
-  } else if (m <= 9) {
+  } else if (is_folder_mode(m)) {
     step_folder(ed.submode, lr);
-  } else if ((m >= 11 && m <= 13) || (m >= 15 && m <= 22)) {
-    ed.mode = m + (m <= 13 ? 13 : 12);
-    ed.modelr = 'R';
-  } else if (m >= 24) {
-    ed.mode = m - (m <= 26 ? 13 : 12);
-    ed.modelr = 'L';
+  } else if (across(m) != m) {
+    ed.mode = across(m);
+    ed.modelr = in_right_column(m) ? 'L' : 'R';
   }
 }
 
@@ -162,7 +159,7 @@ void start_command(System& sys, Step commode) {
   sys.ed.commode = commode;
 }
 
-void show_page(System& sys, uint8_t mode) {
+void show_page(System& sys, Mode mode) {
   sys.ed.mode = mode;
   sys.ed.submode = 0;
   sys.ed.digit = 0;
@@ -175,7 +172,7 @@ void show_page(System& sys, uint8_t mode) {
 void setmode_(System& sys) {
   EditorState& ed = sys.ed;
   const uint16_t word = ed.keycode;
-  if (ed.mode == 8 && leaves_length_row(word)) correct_pboxlength(sys);
+  if (ed.mode == Mode::FolderLength && leaves_length_row(word)) correct_pboxlength(sys);
   switch (word) {
     case key::Esc:
       start_command(sys, Step::AskExit);
@@ -193,7 +190,7 @@ void setmode_(System& sys) {
       start_command(sys, Step::LoadStart);
       break;
     case key::PgUp:
-      show_page(sys, 0);
+      show_page(sys, kFirstMode);
       break;
     case key::PgDn:
       show_page(sys, kFirstPage2Mode);

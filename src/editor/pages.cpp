@@ -118,7 +118,7 @@ void labels(Screen& s, const Label* first, const Label* last) {
   for (const Label* l = first; l != last; ++l) write_at(s, 3, l->row, l->text);
 }
 
-void draw_value(System& sys, int mode, int submode) {
+void draw_value(System& sys, Mode mode, int submode) {
   const Field f = field_of(sys.rec, mode, submode);
   const Place p = field_place(mode, submode, 0);
   sys.screen().move(p.col, p.row);
@@ -171,7 +171,7 @@ void dispmenu(System& sys) {
   separator(s, 3, '\xCC', kHoriz, '\xB9');
   separator(s, 23, '\xCC', kHoriz, '\xB9');
   write_at(s, 2, 2, kTitle);
-  if (sys.ed.mode < kFirstPage2Mode) {
+  if (page_of(sys.ed.mode) == 1) {
     color(sys.con, 4);
     write_at(s, 8, 2, "PgDn");
     color(sys.con, 2);
@@ -192,16 +192,16 @@ void dispmenu(System& sys) {
 
 void dispconfig(System& sys) {
   EditorState& ed = sys.ed;
-  if (ed.mode < kFirstPage2Mode) {
+  if (page_of(ed.mode) == 1) {
     for (int k = 0; k < 4; ++k) {
-      for (int mode = 0; mode <= 6; ++mode) draw_value(sys, mode, k);
+      for (Mode m = Mode::Pn; is_address_mode(m); m = next(m)) draw_value(sys, m, k);
     }
     for (int j = 0; j < 12; ++j) {
-      for (int mode = 7; mode <= 9; ++mode) draw_value(sys, mode, j);
+      for (Mode m = Mode::FolderTitle; is_folder_mode(m); m = next(m)) draw_value(sys, m, j);
     }
-    ed.mode = 0;
+    ed.mode = kFirstMode;
   } else {
-    for (int mode = kFirstPage2Mode; mode <= kLastMode; ++mode) draw_value(sys, mode, 0);
+    for (Mode m = kFirstPage2Mode; m <= kLastMode; m = next(m)) draw_value(sys, m, 0);
     ed.mode = kFirstPage2Mode;
   }
   ed.submode = 0;

@@ -22,8 +22,8 @@ std::vector<Spot> cells(int array, std::initializer_list<std::pair<int, int>> ru
 }
 
 template <size_t N>
-Setting typed(std::string key, std::string label, char (&text)[N], Chars chars, int mode,
-              std::vector<Spot> spots) {
+Setting typed(std::string key, std::string label, char (&text)[N], Chars chars,
+              std::optional<Mode> mode, std::vector<Spot> spots) {
   Setting s;
   s.key = std::move(key);
   s.label = std::move(label);
@@ -37,7 +37,7 @@ Setting typed(std::string key, std::string label, char (&text)[N], Chars chars, 
 
 template <size_t N>
 Setting choice(std::string key, std::string label, uint8_t& value, const char* const (&texts)[N],
-               int mode, std::vector<Spot> spots) {
+               Mode mode, std::vector<Spot> spots) {
   Setting s;
   s.key = std::move(key);
   s.label = std::move(label);
@@ -74,27 +74,27 @@ void add_addresses(std::vector<Setting>& all, Record& rec) {
     const int array = k / 2 + 1;
     const int state = k % 2 == 0 ? 0 : 19;
     const int frame = k < 2 ? 0 : 3;
-    const auto type = [&](const char* name, const char* what, uint8_t& v, int mode, uint8_t mask) {
+    const auto type = [&](const char* name, const char* what, uint8_t& v, Mode mode, uint8_t mask) {
       all.push_back(
           at(choice(key + name, label + what, v, text_disptype, mode, bytes(35 + k, 35 + k, mask)),
              k));
     };
-    all.push_back(at(typed(key + "pn", label + "PN", a.pn, Chars::decimal, 0,
+    all.push_back(at(typed(key + "pn", label + "PN", a.pn, Chars::decimal, Mode::Pn,
                            cells(array, {{state + 1, state + 18}})),
                      k));
     all.back().spots.push_back({3, frame});
     all.back().spots.push_back({3, frame + 1});
     all.back().spots.push_back({3, frame + 2});
-    all.push_back(at(choice(key + "msgtype", label + "Message type", a.msgtype, text_msgtype, 1,
-                            bytes(30, 30, static_cast<uint8_t>(1 << k))),
+    all.push_back(at(choice(key + "msgtype", label + "Message type", a.msgtype, text_msgtype,
+                            Mode::MsgType, bytes(30, 30, static_cast<uint8_t>(1 << k))),
                      k));
-    all.push_back(at(choice(key + "pnenable", label + "Active", a.pnenable, text_pnenable, 2,
-                            cells(array, {{state, state}})),
+    all.push_back(at(choice(key + "pnenable", label + "Active", a.pnenable, text_pnenable,
+                            Mode::PnEnable, cells(array, {{state, state}})),
                      k));
-    type("disptypea", "Disp. type A", a.disptypea, 3, 0x03);
-    type("disptypeb", "Disp. type B", a.disptypeb, 4, 0x0C);
-    type("disptypec", "Disp. type C", a.disptypec, 5, 0x30);
-    type("disptyped", "Disp. type D", a.disptyped, 6, 0xC0);
+    type("disptypea", "Disp. type A", a.disptypea, Mode::DispTypeA, 0x03);
+    type("disptypeb", "Disp. type B", a.disptypeb, Mode::DispTypeB, 0x0C);
+    type("disptypec", "Disp. type C", a.disptypec, Mode::DispTypeC, 0x30);
+    type("disptyped", "Disp. type D", a.disptyped, Mode::DispTypeD, 0xC0);
   }
 }
 
@@ -104,65 +104,74 @@ void add_folders(std::vector<Setting>& all, Record& rec) {
     const std::string key = "pubbox[" + std::to_string(k) + "].";
     const std::string label = "Pub. folder " + std::to_string(k) + " ";
     const std::vector<Spot> calls = bytes(folder_first_byte(k), folder_last_byte(11));
-    all.push_back(at(typed(key + "title", label + "Title", f.title, Chars::hex, 7,
+    all.push_back(at(typed(key + "title", label + "Title", f.title, Chars::hex, Mode::FolderTitle,
                            bytes(64 + 4 * k, 67 + 4 * k)),
                      k));
-    all.push_back(
-        at(typed(key + "length", label + "Length", f.length, Chars::decimal, 8, calls), k));
-    all.push_back(
-        at(choice(key + "active", label + "Active", f.active, text_pboxactive, 9, calls), k));
+    all.push_back(at(typed(key + "length", label + "Length", f.length, Chars::decimal,
+                           Mode::FolderLength, calls),
+                     k));
+    all.push_back(at(choice(key + "active", label + "Active", f.active, text_pboxactive,
+                            Mode::FolderActive, calls),
+                     k));
   }
 }
 
 void add_page2(std::vector<Setting>& all, Record& r) {
-  all.push_back(typed("hellomsg", "Hello message", r.hellomsg, Chars::hex, 10, bytes(0, 13)));
-  all.push_back(typed("msgtonea", "Message tone A", r.msgtonea, Chars::hex, 11, bytes(14, 15)));
-  all.push_back(typed("msgtoneb", "Message tone B", r.msgtoneb, Chars::hex, 24, bytes(16, 17)));
-  all.push_back(typed("msgtonec", "Message tone C", r.msgtonec, Chars::hex, 12, bytes(18, 19)));
-  all.push_back(typed("msgtoned", "Message tone D", r.msgtoned, Chars::hex, 25, bytes(20, 21)));
-  all.push_back(typed("powtone", "Power on tone", r.powtone, Chars::hex, 13, bytes(22, 23)));
   all.push_back(
-      typed("lowcelltone", "Low cell tone", r.lowcelltone, Chars::hex, 26, bytes(24, 25)));
+      typed("hellomsg", "Hello message", r.hellomsg, Chars::hex, Mode::HelloMsg, bytes(0, 13)));
   all.push_back(
-      typed("lcdholdtime", "LCD hold time", r.lcdholdtime, Chars::decimal, 14, bytes(29, 29)));
+      typed("msgtonea", "Message tone A", r.msgtonea, Chars::hex, Mode::MsgToneA, bytes(14, 15)));
   all.push_back(
-      choice("alerttime", "Alert time", r.alerttime, text_481632, 15, bytes(28, 28, 0x03)));
-  all.push_back(choice("msgdisptime", "Msg. display time", r.msgdisptime, text_481632, 27,
-                       bytes(28, 28, 0x0C)));
-  all.push_back(choice("syncdelay", "Sync. delay", r.syncdelay, text_syncdelay, 16,
+      typed("msgtoneb", "Message tone B", r.msgtoneb, Chars::hex, Mode::MsgToneB, bytes(16, 17)));
+  all.push_back(
+      typed("msgtonec", "Message tone C", r.msgtonec, Chars::hex, Mode::MsgToneC, bytes(18, 19)));
+  all.push_back(
+      typed("msgtoned", "Message tone D", r.msgtoned, Chars::hex, Mode::MsgToneD, bytes(20, 21)));
+  all.push_back(
+      typed("powtone", "Power on tone", r.powtone, Chars::hex, Mode::PowTone, bytes(22, 23)));
+  all.push_back(typed("lowcelltone", "Low cell tone", r.lowcelltone, Chars::hex, Mode::LowCellTone,
+                      bytes(24, 25)));
+  all.push_back(typed("lcdholdtime", "LCD hold time", r.lcdholdtime, Chars::decimal,
+                      Mode::LcdHoldTime, bytes(29, 29)));
+  all.push_back(choice("alerttime", "Alert time", r.alerttime, text_481632, Mode::AlertTime,
+                       bytes(28, 28, 0x03)));
+  all.push_back(choice("msgdisptime", "Msg. display time", r.msgdisptime, text_481632,
+                       Mode::MsgDispTime, bytes(28, 28, 0x0C)));
+  all.push_back(choice("syncdelay", "Sync. delay", r.syncdelay, text_syncdelay, Mode::SyncDelay,
                        cells(3, {{11, 12}, {20, 20}})));
-  all.push_back(choice("lowcelldelay", "Low cell delay", r.lowcelldelay, text_lowcelldelay, 28,
-                       bytes(34, 34, 0x08)));
+  all.push_back(choice("lowcelldelay", "Low cell delay", r.lowcelldelay, text_lowcelldelay,
+                       Mode::LowCellDelay, bytes(34, 34, 0x08)));
+  all.push_back(choice("numchar", "Num. character set", r.numchar, text_numchar, Mode::NumChar,
+                       bytes(34, 34, 0x02)));
+  all.push_back(typed("lcdcontbase", "LCD contrast base", r.lcdcontbase, Chars::decimal,
+                      Mode::LcdContBase, bytes(33, 33)));
   all.push_back(
-      choice("numchar", "Num. character set", r.numchar, text_numchar, 17, bytes(34, 34, 0x02)));
-  all.push_back(
-      typed("lcdcontbase", "LCD contrast base", r.lcdcontbase, Chars::decimal, 29, bytes(33, 33)));
-  all.push_back(
-      choice("gbcns", "Character ROM type", r.gbcns, text_gbcns, 18, bytes(34, 34, 0x01)));
-  all.push_back(
-      choice("baudrate", "Baud rate", r.baudrate, text_baudrate, 30, cells(3, {{7, 7}, {10, 10}})));
-  all.push_back(
-      choice("remindalt", "Remind alert", r.remindalt, text_remindalt, 19, bytes(34, 34, 0x04)));
-  all.push_back(choice("chidecode", "Chi. decode method", r.chidecode, text_chidecode, 31,
-                       bytes(28, 28, 0x80)));
-  all.push_back(choice("urgcalltype", "Urgent call type", r.urgcalltype, text_urgcalltype, 20,
-                       bytes(28, 28, 0x70)));
-  all.push_back(choice("repeatcall", "Repeat call check", r.repeatcall, text_repeatcall, 32,
-                       bytes(39, 39, 0x03)));
-  all.push_back(
-      choice("dateformat", "Date format", r.dateformat, text_dateformat, 21, bytes(34, 34, 0x20)));
-  all.push_back(
-      choice("menumodf", "Menu language", r.menumodf, text_menumodf, 33, bytes(34, 34, 0x40)));
-  all.push_back(choice("pubcallno", "Pub. call number", r.pubcallno, text_pubcallno, 22,
-                       bytes(39, 39, 0x10)));
-  all.push_back(typed("channelfreq", "Channel frequency", r.channelfreq, Chars::frequency, 34,
-                      bytes(120, 123)));
-  all.push_back(
-      choice("pboxmode", "Pub. folder mode", r.pboxmode, text_pboxmode, 23, bytes(39, 39, 0x08)));
+      choice("gbcns", "Character ROM type", r.gbcns, text_gbcns, Mode::Gbcns, bytes(34, 34, 0x01)));
+  all.push_back(choice("baudrate", "Baud rate", r.baudrate, text_baudrate, Mode::BaudRate,
+                       cells(3, {{7, 7}, {10, 10}})));
+  all.push_back(choice("remindalt", "Remind alert", r.remindalt, text_remindalt, Mode::RemindAlt,
+                       bytes(34, 34, 0x04)));
+  all.push_back(choice("chidecode", "Chi. decode method", r.chidecode, text_chidecode,
+                       Mode::ChiDecode, bytes(28, 28, 0x80)));
+  all.push_back(choice("urgcalltype", "Urgent call type", r.urgcalltype, text_urgcalltype,
+                       Mode::UrgCallType, bytes(28, 28, 0x70)));
+  all.push_back(choice("repeatcall", "Repeat call check", r.repeatcall, text_repeatcall,
+                       Mode::RepeatCall, bytes(39, 39, 0x03)));
+  all.push_back(choice("dateformat", "Date format", r.dateformat, text_dateformat, Mode::DateFormat,
+                       bytes(34, 34, 0x20)));
+  all.push_back(choice("menumodf", "Menu language", r.menumodf, text_menumodf, Mode::MenuModf,
+                       bytes(34, 34, 0x40)));
+  all.push_back(choice("pubcallno", "Pub. call number", r.pubcallno, text_pubcallno,
+                       Mode::PubCallNo, bytes(39, 39, 0x10)));
+  all.push_back(typed("channelfreq", "Channel frequency", r.channelfreq, Chars::frequency,
+                      Mode::ChannelFreq, bytes(120, 123)));
+  all.push_back(choice("pboxmode", "Pub. folder mode", r.pboxmode, text_pboxmode, Mode::PboxMode,
+                       bytes(39, 39, 0x08)));
 }
 
 void add_unshown(std::vector<Setting>& all, Record& r) {
-  Setting model = typed("modelnum", "Model number", r.modelnum, Chars::model, -1, bytes(124, 126));
+  Setting model =
+      typed("modelnum", "Model number", r.modelnum, Chars::model, std::nullopt, bytes(124, 126));
   model.editable = false;
   all.push_back(model);
   all.push_back(hidden_number("callend", "Call end", r.callend, cells(3, {{17, 18}})));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/mode.h"
 #include "model/record.h"
 
 namespace k55 {
@@ -43,9 +44,9 @@ struct Setting {
   const char* const* texts = nullptr;
   int count = 0;
   bool editable = true;  // the editor changes it
-  // The editor's field: mode and submode (the address or folder); mode -1
+  // The editor's field: mode and submode (the address or folder); no mode
   // for a setting never shown.
-  int mode = -1;
+  std::optional<Mode> mode;
   int submode = 0;
   // Where the encoder puts it; a folder's length and state move the call
   // numbers of every later folder too, and the baud rate sets a cell of the

@@ -233,7 +233,7 @@ TEST(CodecProperties, CorrectedFoldersFollowTheRules) {
       const bool may_be_zero = k == submode || k >= active;
       gen.decimal(rec.pubbox[k].length, gen.num(may_be_zero ? 0 : 1, 99));
     }
-    const uint8_t mode = static_cast<uint8_t>(gen.num(0, 34));
+    const Mode mode = static_cast<Mode>(gen.num(0, static_cast<int>(kLastMode)));
     bench.sys.ed.mode = mode;
     bench.sys.ed.submode = submode;
     const Record before = rec;

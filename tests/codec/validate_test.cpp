@@ -202,7 +202,7 @@ TEST(FolderCorrection, ChecksAndMends) {
     Bench bench;
     initram(bench.sys.rec);
     put(bench.sys.rec, c.before);
-    bench.sys.ed.mode = 9;
+    bench.sys.ed.mode = Mode::FolderActive;
     bench.sys.ed.submode = c.submode;
     EXPECT_EQ(chk_pboxlength(bench.sys), c.check);
     correct_pboxlength(bench.sys);
@@ -214,7 +214,7 @@ TEST(FolderCorrection, ChecksAndMends) {
       EXPECT_EQ(bench.sys.rec.pubbox[k].active, want.pubbox[k].active) << k;
     }
     EXPECT_EQ(chk_pboxlength(bench.sys), 1);
-    EXPECT_EQ(bench.sys.ed.mode, 9);
+    EXPECT_EQ(bench.sys.ed.mode, Mode::FolderActive);
     EXPECT_EQ(bench.sys.ed.submode, c.submode);
   }
 }
@@ -223,14 +223,14 @@ TEST(FolderCorrection, RedrawsTheMendedValues) {
   Bench bench;
   initram(bench.sys.rec);
   put(bench.sys.rec, {{"40", "40", "40"}, 3});
-  bench.sys.ed.mode = 8;
+  bench.sys.ed.mode = Mode::FolderLength;
   bench.sys.ed.submode = 4;
   correct_pboxlength(bench.sys);
   // Row 15 holds the lengths of folders 0 to 5.
   const std::string lengths = bench.con.screen().row_text(15);
   EXPECT_NE(lengths.find("40"), std::string::npos) << lengths;
   EXPECT_NE(lengths.find("20"), std::string::npos) << lengths;
-  EXPECT_EQ(bench.sys.ed.mode, 8);
+  EXPECT_EQ(bench.sys.ed.mode, Mode::FolderLength);
   EXPECT_EQ(bench.sys.ed.submode, 4);
 }
 

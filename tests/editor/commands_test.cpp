@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "files/scratch.h"
 #include "model/layout.h"
+#include "support/mode_print.h"
 #include "support/rig.h"
 
 namespace k55::test {
@@ -218,14 +219,14 @@ TEST_F(Commands, RefusedWriteShowsPageOneAndTheAddressAtFault) {
     r.start();
     c.setup(r.sys.rec);
     r.keys({key::PgDn});
-    ASSERT_EQ(r.sys.ed.mode, 10);
+    ASSERT_EQ(r.sys.ed.mode, Mode::HelloMsg);
     r.keys({key::F1});
     EXPECT_EQ(r.text(4, 3, 15), "Address     :");
     EXPECT_EQ(msgline(r), line(c.message));
     EXPECT_EQ(bytes(r.pager.memory()), bytes(pager::as_shipped()));
     r.keys({key::PgDn});
     expect_back_on_field(r, c.col, 5);
-    EXPECT_EQ(r.sys.ed.mode, 0);
+    EXPECT_EQ(r.sys.ed.mode, Mode::Pn);
   }
 }
 

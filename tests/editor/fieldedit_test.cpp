@@ -9,6 +9,7 @@
 
 #include "console/keys.h"
 #include "editor/fieldmap.h"
+#include "support/mode_print.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -17,9 +18,9 @@ namespace {
 using test::Rig;
 
 // Puts the cursor on a field as navigation would leave it.
-void at(Rig& r, int mode, int submode = 0) {
-  if (mode >= 10 && r.sys.ed.mode < 10) r.keys({key::PgDn});
-  r.sys.ed.mode = static_cast<uint8_t>(mode);
+void at(Rig& r, Mode mode, int submode = 0) {
+  if (mode >= Mode::HelloMsg && r.sys.ed.mode < Mode::HelloMsg) r.keys({key::PgDn});
+  r.sys.ed.mode = mode;
   r.sys.ed.submode = static_cast<uint8_t>(submode);
   r.sys.ed.digit = 0;
   locate(r.sys);
@@ -99,13 +100,13 @@ TEST(Typing, PagerNumbersRunOnToTheNextAddressAndWrap) {
 TEST(Typing, FolderTitlesTakeHexInUpperCaseAndRunOnAcrossTheRows) {
   Rig r;
   r.start();
-  at(r, 7, 5);
+  at(r, Mode::FolderTitle, 5);
   r.type("abcdef09");
   EXPECT_STREQ(r.sys.rec.pubbox[5].title, "ABCDEF09");
   EXPECT_EQ(r.text(14, 62, 69), "ABCDEF09");
   expect_cursor(r, 17, 19);
   EXPECT_EQ(r.sys.ed.submode, 6);
-  at(r, 7, 11);
+  at(r, Mode::FolderTitle, 11);
   r.type("12345678");
   expect_cursor(r, 17, 14);
   EXPECT_EQ(r.sys.ed.submode, 0);
@@ -113,12 +114,13 @@ TEST(Typing, FolderTitlesTakeHexInUpperCaseAndRunOnAcrossTheRows) {
 
 TEST(Typing, TonesAndHelloMessageReturnToTheirFirstCharacter) {
   const struct {
-    int mode;
+    Mode mode;
     const char* typed;
     int col, row;
-  } cases[] = {{11, "1234", 23, 5}, {24, "1234", 60, 5},
-               {25, "abcd", 60, 6}, {13, "0000", 23, 7},
-               {26, "ffff", 60, 7}, {10, "0123456789ABCDEF0123456789AB", 23, 4}};
+  } cases[] = {
+      {Mode::MsgToneA, "1234", 23, 5},    {Mode::MsgToneB, "1234", 60, 5},
+      {Mode::MsgToneD, "abcd", 60, 6},    {Mode::PowTone, "0000", 23, 7},
+      {Mode::LowCellTone, "ffff", 60, 7}, {Mode::HelloMsg, "0123456789ABCDEF0123456789AB", 23, 4}};
   for (const auto& c : cases) {
     Rig r;
     r.start();
@@ -145,7 +147,7 @@ TEST(Typing, LcdHoldTimeStartsFromZeroAndFallsBackAboveTheRange) {
   for (const auto& c : cases) {
     Rig r;
     r.start();
-    at(r, 14);
+    at(r, Mode::LcdHoldTime);
     r.type(c.typed);
     EXPECT_STREQ(r.sys.rec.lcdholdtime, c.value) << c.typed;
     EXPECT_EQ(r.text(8, 23, 25), c.value) << c.typed;
@@ -167,7 +169,7 @@ TEST(Typing, LcdContrastBaseClampsTheFirstDigitWithTheOldSecond) {
   for (const auto& c : cases) {
     Rig r;
     r.start();
-    at(r, 29);
+    at(r, Mode::LcdContBase);
     r.type(c.typed);
     EXPECT_STREQ(r.sys.rec.lcdcontbase, c.value) << c.typed;
     EXPECT_EQ(r.text(11, 60, 61), c.value) << c.typed;
@@ -178,7 +180,7 @@ TEST(Typing, LcdContrastBaseClampsTheFirstDigitWithTheOldSecond) {
 TEST(Typing, ChannelFrequencyTakesDigitsSpaceAndFullStop) {
   Rig r;
   r.start();
-  at(r, 34);
+  at(r, Mode::ChannelFreq);
   r.type("152");
   r.keys({key::FullStop});
   r.type("6500");
@@ -193,7 +195,7 @@ TEST(Typing, ChannelFrequencyTakesDigitsSpaceAndFullStop) {
 TEST(Typing, FolderLengthIsCorrectedAfterItsSecondDigit) {
   Rig r;
   r.start();
-  at(r, 8, 2);
+  at(r, Mode::FolderLength, 2);
   r.type("4");
   EXPECT_STREQ(r.sys.rec.pubbox[2].length, "41");
   r.type("0");
@@ -203,14 +205,14 @@ TEST(Typing, FolderLengthIsCorrectedAfterItsSecondDigit) {
   r.type("00");
   EXPECT_STREQ(r.sys.rec.pubbox[2].length, "01");  // the folder under the cursor keeps a length
   EXPECT_EQ(r.text(15, 35, 36), "01");
-  EXPECT_EQ(r.sys.ed.mode, 8);
+  EXPECT_EQ(r.sys.ed.mode, Mode::FolderLength);
   EXPECT_EQ(r.sys.ed.submode, 2);
 }
 
 TEST(Choices, EveryWhiteSpaceKeyStepsAndWraps) {
   Rig r;
   r.start();
-  at(r, 20);
+  at(r, Mode::UrgCallType);
   const char* const run[] = {"A      ", "B      ", "C      ", "D      ", "DISABLE", "A      "};
   const uint16_t keys[] = {key::Space,          key::Enter, key::Tab,
                            0x240A /* Ctrl+J */, key::Space, key::Space};
@@ -225,31 +227,32 @@ TEST(Choices, EveryWhiteSpaceKeyStepsAndWraps) {
 
 TEST(Choices, EachTableCyclesThroughItsValues) {
   const struct {
-    int mode, submode, length;
+    Mode mode;
+    int submode, length;
     const char* after_one;
   } cases[] = {
-      {1, 0, 2, "PUBLIC "},
-      {1, 3, 2, "PRIVATE"},
-      {2, 1, 2, "INACTIVE"},
-      {3, 0, 4, "TONE    "},
-      {4, 1, 4, "TONE    "},
-      {5, 2, 4, "TONE    "},
-      {6, 3, 4, "TONE    "},
-      {15, 0, 4, "32"},
-      {16, 0, 5, "120"},
-      {17, 0, 2, "0-9,ABCDE`SP'   "},
-      {18, 0, 2, "GB "},
-      {19, 0, 2, "DISABLE"},
-      {20, 0, 5, "A      "},
-      {21, 0, 2, "MM/DD/YY"},
-      {22, 0, 2, "INVISIBLE"},
-      {23, 0, 2, "DISCONTINUOUS"},
-      {27, 0, 4, "04"},
-      {28, 0, 2, "00"},
-      {30, 0, 2, "512 "},
-      {31, 0, 2, "[COLUMN,ROW]"},
-      {32, 0, 3, "CT DEPENDENT  "},
-      {33, 0, 2, "ENGLISH"},
+      {Mode::MsgType, 0, 2, "PUBLIC "},
+      {Mode::MsgType, 3, 2, "PRIVATE"},
+      {Mode::PnEnable, 1, 2, "INACTIVE"},
+      {Mode::DispTypeA, 0, 4, "TONE    "},
+      {Mode::DispTypeB, 1, 4, "TONE    "},
+      {Mode::DispTypeC, 2, 4, "TONE    "},
+      {Mode::DispTypeD, 3, 4, "TONE    "},
+      {Mode::AlertTime, 0, 4, "32"},
+      {Mode::SyncDelay, 0, 5, "120"},
+      {Mode::NumChar, 0, 2, "0-9,ABCDE`SP'   "},
+      {Mode::Gbcns, 0, 2, "GB "},
+      {Mode::RemindAlt, 0, 2, "DISABLE"},
+      {Mode::UrgCallType, 0, 5, "A      "},
+      {Mode::DateFormat, 0, 2, "MM/DD/YY"},
+      {Mode::PubCallNo, 0, 2, "INVISIBLE"},
+      {Mode::PboxMode, 0, 2, "DISCONTINUOUS"},
+      {Mode::MsgDispTime, 0, 4, "04"},
+      {Mode::LowCellDelay, 0, 2, "00"},
+      {Mode::BaudRate, 0, 2, "512 "},
+      {Mode::ChiDecode, 0, 2, "[COLUMN,ROW]"},
+      {Mode::RepeatCall, 0, 3, "CT DEPENDENT  "},
+      {Mode::MenuModf, 0, 2, "ENGLISH"},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -272,16 +275,29 @@ TEST(Choices, EachTableCyclesThroughItsValues) {
 
 TEST(Fields, KeysAFieldDoesNotTakeChangeNothing) {
   const struct {
-    int mode;
+    Mode mode;
     uint16_t word;
   } cases[] = {
-      {0, 0x1E41 /* A */},    {0, key::Space},  {0, key::Enter},
-      {1, key::One},          {2, 0x1E41},      {7, 0x2247 /* G */},
-      {7, key::Backspace},    {7, key::Space},  {8, 0x1E41},
-      {9, key::One},          {10, 0x2247},     {11, 0x1E00 /* Alt+A */},
-      {14, 0x2146 /* F */},   {15, key::Zero},  {29, 0x3042 /* B */},
-      {34, 0x1E41},           {34, key::Enter}, {34, 0x532E /* keypad . */},
-      {13, 0x4400 /* F10 */}, {23, key::One},
+      {Mode::Pn, 0x1E41 /* A */},
+      {Mode::Pn, key::Space},
+      {Mode::Pn, key::Enter},
+      {Mode::MsgType, key::One},
+      {Mode::PnEnable, 0x1E41},
+      {Mode::FolderTitle, 0x2247 /* G */},
+      {Mode::FolderTitle, key::Backspace},
+      {Mode::FolderTitle, key::Space},
+      {Mode::FolderLength, 0x1E41},
+      {Mode::FolderActive, key::One},
+      {Mode::HelloMsg, 0x2247},
+      {Mode::MsgToneA, 0x1E00 /* Alt+A */},
+      {Mode::LcdHoldTime, 0x2146 /* F */},
+      {Mode::AlertTime, key::Zero},
+      {Mode::LcdContBase, 0x3042 /* B */},
+      {Mode::ChannelFreq, 0x1E41},
+      {Mode::ChannelFreq, key::Enter},
+      {Mode::ChannelFreq, 0x532E /* keypad . */},
+      {Mode::PowTone, 0x4400 /* F10 */},
+      {Mode::PboxMode, key::One},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -303,7 +319,7 @@ TEST(FolderActive, ActivationTakesTheRoomLeftUpToOneHundred) {
   Rig r;
   r.start();
   folders(r.sys.rec, {40, 40, 15, 10}, 3);
-  at(r, 9, 3);
+  at(r, Mode::FolderActive, 3);
   r.keys({key::Space});
   EXPECT_STREQ(r.sys.rec.pubbox[3].length, "05");
   EXPECT_EQ(r.sys.rec.pubbox[3].active, 0);
@@ -316,7 +332,7 @@ TEST(FolderActive, ActivationThatFitsKeepsTheLength) {
   Rig r;
   r.start();
   folders(r.sys.rec, {1, 1, 1, 10}, 3);
-  at(r, 9, 3);
+  at(r, Mode::FolderActive, 3);
   r.keys({key::Space});
   EXPECT_STREQ(r.sys.rec.pubbox[3].length, "10");
   EXPECT_EQ(r.sys.rec.pubbox[3].active, 0);
@@ -326,7 +342,7 @@ TEST(FolderActive, ActivationThatFitsKeepsTheLength) {
 TEST(FolderActive, SwitchingOffAlsoSwitchesOffEveryLaterFolder) {
   Rig r;
   r.start();
-  at(r, 9, 1);
+  at(r, Mode::FolderActive, 1);
   r.keys({key::Space});
   EXPECT_EQ(r.sys.rec.pubbox[0].active, 0);
   for (int j = 1; j < 12; ++j) EXPECT_EQ(r.sys.rec.pubbox[j].active, 1) << j;
@@ -340,7 +356,7 @@ TEST(FolderActive, NothingSwitchesBehindAnInactiveFolder) {
   Rig r;
   r.start();
   folders(r.sys.rec, {}, 4);
-  at(r, 9, 5);
+  at(r, Mode::FolderActive, 5);
   const std::vector<uint8_t> before = bytes_of(r.sys.rec);
   r.keys({key::Space});
   EXPECT_EQ(bytes_of(r.sys.rec), before);
@@ -351,7 +367,7 @@ TEST(FolderActive, NoRoomOrNoLengthLeavesTheFolderInactive) {
     Rig r;
     r.start();
     folders(r.sys.rec, {50, 50, 10}, 2);
-    at(r, 9, 2);
+    at(r, Mode::FolderActive, 2);
     r.keys({key::Space});
     EXPECT_EQ(r.sys.rec.pubbox[2].active, 1);
     EXPECT_STREQ(r.sys.rec.pubbox[2].length, "10");
@@ -360,7 +376,7 @@ TEST(FolderActive, NoRoomOrNoLengthLeavesTheFolderInactive) {
     Rig r;
     r.start();
     folders(r.sys.rec, {1, 1, 1, 0}, 3);
-    at(r, 9, 3);
+    at(r, Mode::FolderActive, 3);
     r.keys({key::Space});
     EXPECT_EQ(r.sys.rec.pubbox[3].active, 1);
     EXPECT_STREQ(r.sys.rec.pubbox[3].length, "01");  // mended by the folder correction
@@ -376,7 +392,7 @@ TEST(FolderActive, TotalAlreadyAboveOneHundredActivatesNothing) {
   Rig r;
   r.start();
   folders(r.sys.rec, {60, 60, 10}, 2);
-  at(r, 9, 2);
+  at(r, Mode::FolderActive, 2);
   r.keys({key::Space});
   EXPECT_EQ(r.sys.rec.pubbox[2].active, 1);
   EXPECT_STREQ(r.sys.rec.pubbox[2].length, "10");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mode_print.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -9,13 +10,28 @@ namespace {
 
 TEST(FieldMap, PlacesOfTheCornersAndRowChanges) {
   const struct {
-    int mode, submode, digit, col, row;
+    Mode mode;
+    int submode, digit, col, row;
   } cases[] = {
-      {0, 0, 0, 17, 5},   {0, 3, 6, 71, 5},   {0, 1, 0, 33, 5},   {0, 2, 0, 49, 5},
-      {6, 3, 0, 65, 11},  {7, 5, 0, 62, 14},  {7, 6, 0, 17, 19},  {7, 11, 7, 69, 19},
-      {8, 0, 1, 18, 15},  {8, 6, 1, 18, 20},  {9, 11, 0, 62, 21}, {9, 5, 0, 62, 16},
-      {10, 0, 27, 50, 4}, {14, 0, 2, 25, 8},  {23, 0, 0, 23, 17}, {24, 0, 3, 63, 5},
-      {29, 0, 1, 61, 11}, {33, 0, 0, 60, 15}, {34, 0, 7, 67, 16},
+      {Mode::Pn, 0, 0, 17, 5},
+      {Mode::Pn, 3, 6, 71, 5},
+      {Mode::Pn, 1, 0, 33, 5},
+      {Mode::Pn, 2, 0, 49, 5},
+      {Mode::DispTypeD, 3, 0, 65, 11},
+      {Mode::FolderTitle, 5, 0, 62, 14},
+      {Mode::FolderTitle, 6, 0, 17, 19},
+      {Mode::FolderTitle, 11, 7, 69, 19},
+      {Mode::FolderLength, 0, 1, 18, 15},
+      {Mode::FolderLength, 6, 1, 18, 20},
+      {Mode::FolderActive, 11, 0, 62, 21},
+      {Mode::FolderActive, 5, 0, 62, 16},
+      {Mode::HelloMsg, 0, 27, 50, 4},
+      {Mode::LcdHoldTime, 0, 2, 25, 8},
+      {Mode::PboxMode, 0, 0, 23, 17},
+      {Mode::MsgToneB, 0, 3, 63, 5},
+      {Mode::LcdContBase, 0, 1, 61, 11},
+      {Mode::MenuModf, 0, 0, 60, 15},
+      {Mode::ChannelFreq, 0, 7, 67, 16},
   };
   for (const auto& c : cases) {
     const Place p = field_place(c.mode, c.submode, c.digit);
@@ -25,12 +41,14 @@ TEST(FieldMap, PlacesOfTheCornersAndRowChanges) {
 }
 
 TEST(FieldMap, ChoiceFieldsIgnoreDigitAndPageTwoIgnoresSubmode) {
-  for (int mode : {1, 2, 3, 6, 9, 15, 23, 27, 33}) {
+  for (Mode mode :
+       {Mode::MsgType, Mode::PnEnable, Mode::DispTypeA, Mode::DispTypeD, Mode::FolderActive,
+        Mode::AlertTime, Mode::PboxMode, Mode::MsgDispTime, Mode::MenuModf}) {
     const Place first = field_place(mode, 1, 0);
     const Place later = field_place(mode, 1, 5);
     EXPECT_EQ(later.col, first.col) << mode;
   }
-  for (int mode = 10; mode <= 34; ++mode) {
+  for (Mode mode = Mode::HelloMsg; mode <= Mode::ChannelFreq; mode = next(mode)) {
     for (int submode : {1, 3, 11}) {
       EXPECT_EQ(field_place(mode, submode, 2).col, field_place(mode, 0, 2).col) << mode;
       EXPECT_EQ(field_place(mode, submode, 2).row, field_place(mode, 0, 2).row) << mode;
@@ -40,7 +58,7 @@ TEST(FieldMap, ChoiceFieldsIgnoreDigitAndPageTwoIgnoresSubmode) {
 
 TEST(FieldMap, LocatePutsTheScreenCursorOnTheField) {
   test::Rig r;
-  r.sys.ed.mode = 8;
+  r.sys.ed.mode = Mode::FolderLength;
   r.sys.ed.submode = 10;
   r.sys.ed.digit = 1;
   locate(r.sys);

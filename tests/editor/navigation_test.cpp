@@ -9,6 +9,7 @@
 
 #include "console/keys.h"
 #include "editor/fieldmap.h"
+#include "support/mode_print.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -39,8 +40,8 @@ std::vector<Spot> walk(Rig& r, std::initializer_list<uint16_t> keys) {
   return spots;
 }
 
-void set_field(Rig& r, int mode, int submode) {
-  r.sys.ed.mode = static_cast<uint8_t>(mode);
+void set_field(Rig& r, Mode mode, int submode) {
+  r.sys.ed.mode = mode;
   r.sys.ed.submode = static_cast<uint8_t>(submode);
   r.sys.ed.digit = 0;
   locate(r.sys);
@@ -62,17 +63,28 @@ TEST(Navigation, RightRunsOverTheAddressesAndWraps) {
 
 TEST(Navigation, UpAndDownLinkTheAddressesAndTheFolders) {
   const struct {
-    int mode, submode;
+    Mode mode;
+    int submode;
     uint16_t key;
     Spot to;
   } cases[] = {
-      {0, 3, key::Up, {62, 21}},    // PN of address 4 to the Active row of folder 11
-      {9, 11, key::Down, {65, 5}},  // and back
-      {6, 1, key::Down, {26, 14}},  // Disp. type D of address 2 to the Title of folder 1
-      {6, 2, key::Down, {44, 14}}, {6, 3, key::Down, {62, 14}}, {0, 2, key::Up, {44, 21}},
-      {9, 4, key::Down, {53, 19}}, {9, 8, key::Down, {33, 5}},  {9, 9, key::Down, {49, 5}},
-      {7, 6, key::Up, {17, 16}},   {7, 4, key::Up, {49, 11}},   {7, 2, key::Up, {33, 11}},
-      {8, 7, key::Up, {26, 19}},   {3, 2, key::Up, {49, 7}},
+      {Mode::Pn, 3, key::Up, {62, 21}},  // PN of address 4 to the Active row of folder 11
+      {Mode::FolderActive, 11, key::Down, {65, 5}},  // and back
+      {Mode::DispTypeD,
+       1,
+       key::Down,
+       {26, 14}},  // Disp. type D of address 2 to the Title of folder 1
+      {Mode::DispTypeD, 2, key::Down, {44, 14}},
+      {Mode::DispTypeD, 3, key::Down, {62, 14}},
+      {Mode::Pn, 2, key::Up, {44, 21}},
+      {Mode::FolderActive, 4, key::Down, {53, 19}},
+      {Mode::FolderActive, 8, key::Down, {33, 5}},
+      {Mode::FolderActive, 9, key::Down, {49, 5}},
+      {Mode::FolderTitle, 6, key::Up, {17, 16}},
+      {Mode::FolderTitle, 4, key::Up, {49, 11}},
+      {Mode::FolderTitle, 2, key::Up, {33, 11}},
+      {Mode::FolderLength, 7, key::Up, {26, 19}},
+      {Mode::DispTypeA, 2, key::Up, {49, 7}},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -116,13 +128,15 @@ TEST(Navigation, UpAndDownStartTheFieldAgainFromItsFirstCharacter) {
 
 TEST(Navigation, LeftAndRightKeepTheFoldersOnTheirRow) {
   const struct {
-    int mode, submode;
+    Mode mode;
+    int submode;
     uint16_t key;
     Spot to;
   } cases[] = {
-      {7, 5, key::Right, {17, 14}}, {7, 11, key::Right, {17, 19}}, {7, 0, key::Left, {62, 14}},
-      {8, 6, key::Left, {62, 20}},  {9, 3, key::Right, {53, 16}},  {9, 10, key::Left, {44, 21}},
-      {2, 0, key::Left, {65, 7}},
+      {Mode::FolderTitle, 5, key::Right, {17, 14}},  {Mode::FolderTitle, 11, key::Right, {17, 19}},
+      {Mode::FolderTitle, 0, key::Left, {62, 14}},   {Mode::FolderLength, 6, key::Left, {62, 20}},
+      {Mode::FolderActive, 3, key::Right, {53, 16}}, {Mode::FolderActive, 10, key::Left, {44, 21}},
+      {Mode::PnEnable, 0, key::Left, {65, 7}},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -138,39 +152,54 @@ TEST(Navigation, PageTwoColumnsFollowModelr) {
   r.start();
   r.keys({key::PgDn});
   for (int k = 0; k < 5; ++k) r.keys({key::Down});  // Hello, tone A, tone C, power on, hold time
-  EXPECT_EQ(r.sys.ed.mode, 15);
+  EXPECT_EQ(r.sys.ed.mode, Mode::AlertTime);
   r.keys({key::Right});
-  EXPECT_EQ(r.sys.ed.mode, 27);
+  EXPECT_EQ(r.sys.ed.mode, Mode::MsgDispTime);
   EXPECT_EQ(r.sys.ed.modelr, 'R');
   EXPECT_EQ(cursor(r), (Spot{60, 9}));
-  std::vector<int> modes;
+  std::vector<Mode> modes;
   for (int k = 0; k < 11; ++k) {
     r.keys({key::Down});
     modes.push_back(r.sys.ed.mode);
   }
-  EXPECT_EQ(modes, (std::vector<int>{28, 29, 30, 31, 32, 33, 34, 23, 10, 24, 25}));
+  EXPECT_EQ(modes,
+            (std::vector<Mode>{Mode::LowCellDelay, Mode::LcdContBase, Mode::BaudRate,
+                               Mode::ChiDecode, Mode::RepeatCall, Mode::MenuModf, Mode::ChannelFreq,
+                               Mode::PboxMode, Mode::HelloMsg, Mode::MsgToneB, Mode::MsgToneD}));
   EXPECT_EQ(cursor(r), (Spot{60, 6}));
   modes.clear();
   for (int k = 0; k < 6; ++k) {
     r.keys({key::Up});
     modes.push_back(r.sys.ed.mode);
   }
-  EXPECT_EQ(modes, (std::vector<int>{24, 10, 23, 34, 33, 32}));
+  EXPECT_EQ(modes, (std::vector<Mode>{Mode::MsgToneB, Mode::HelloMsg, Mode::PboxMode,
+                                      Mode::ChannelFreq, Mode::MenuModf, Mode::RepeatCall}));
 }
 
 TEST(Navigation, PageTwoRowsWithoutPartnerFollowTheLastColumn) {
   const struct {
-    int mode;
+    Mode mode;
     uint8_t modelr;
     uint16_t key;
-    int to;
+    Mode to;
   } cases[] = {
-      {10, 'L', key::Down, 11}, {10, 'R', key::Down, 24}, {14, 'L', key::Down, 15},
-      {14, 'R', key::Down, 27}, {23, 'R', key::Down, 10}, {26, 'L', key::Down, 14},
-      {34, 'L', key::Down, 23}, {13, 'L', key::Down, 14}, {10, 'R', key::Up, 23},
-      {14, 'L', key::Up, 13},   {14, 'R', key::Up, 26},   {23, 'L', key::Up, 22},
-      {23, 'R', key::Up, 34},   {24, 'R', key::Up, 10},   {27, 'R', key::Up, 14},
-      {15, 'L', key::Up, 14},   {28, 'R', key::Up, 27},
+      {Mode::HelloMsg, 'L', key::Down, Mode::MsgToneA},
+      {Mode::HelloMsg, 'R', key::Down, Mode::MsgToneB},
+      {Mode::LcdHoldTime, 'L', key::Down, Mode::AlertTime},
+      {Mode::LcdHoldTime, 'R', key::Down, Mode::MsgDispTime},
+      {Mode::PboxMode, 'R', key::Down, Mode::HelloMsg},
+      {Mode::LowCellTone, 'L', key::Down, Mode::LcdHoldTime},
+      {Mode::ChannelFreq, 'L', key::Down, Mode::PboxMode},
+      {Mode::PowTone, 'L', key::Down, Mode::LcdHoldTime},
+      {Mode::HelloMsg, 'R', key::Up, Mode::PboxMode},
+      {Mode::LcdHoldTime, 'L', key::Up, Mode::PowTone},
+      {Mode::LcdHoldTime, 'R', key::Up, Mode::LowCellTone},
+      {Mode::PboxMode, 'L', key::Up, Mode::PubCallNo},
+      {Mode::PboxMode, 'R', key::Up, Mode::ChannelFreq},
+      {Mode::MsgToneB, 'R', key::Up, Mode::HelloMsg},
+      {Mode::MsgDispTime, 'R', key::Up, Mode::LcdHoldTime},
+      {Mode::AlertTime, 'L', key::Up, Mode::LcdHoldTime},
+      {Mode::LowCellDelay, 'R', key::Up, Mode::MsgDispTime},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -186,15 +215,21 @@ TEST(Navigation, PageTwoRowsWithoutPartnerFollowTheLastColumn) {
 
 TEST(Navigation, LeftAndRightOnPageTwoSwitchColumns) {
   const struct {
-    int mode;
+    Mode mode;
     uint16_t key;
-    int to;
+    Mode to;
     uint8_t modelr;
   } cases[] = {
-      {11, key::Right, 24, 'R'}, {13, key::Left, 26, 'R'}, {15, key::Right, 27, 'R'},
-      {22, key::Left, 34, 'R'},  {24, key::Left, 11, 'L'}, {26, key::Right, 13, 'L'},
-      {27, key::Right, 15, 'L'}, {34, key::Left, 22, 'L'}, {14, key::Right, 14, 'L'},
-      {23, key::Left, 23, 'L'},
+      {Mode::MsgToneA, key::Right, Mode::MsgToneB, 'R'},
+      {Mode::PowTone, key::Left, Mode::LowCellTone, 'R'},
+      {Mode::AlertTime, key::Right, Mode::MsgDispTime, 'R'},
+      {Mode::PubCallNo, key::Left, Mode::ChannelFreq, 'R'},
+      {Mode::MsgToneB, key::Left, Mode::MsgToneA, 'L'},
+      {Mode::LowCellTone, key::Right, Mode::PowTone, 'L'},
+      {Mode::MsgDispTime, key::Right, Mode::AlertTime, 'L'},
+      {Mode::ChannelFreq, key::Left, Mode::PubCallNo, 'L'},
+      {Mode::LcdHoldTime, key::Right, Mode::LcdHoldTime, 'L'},
+      {Mode::PboxMode, key::Left, Mode::PboxMode, 'L'},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -226,30 +261,30 @@ TEST(Navigation, LeftOnTheHoldTimeOnlyRestartsTheField) {
   Rig r;
   r.start();
   r.keys({key::PgDn});
-  set_field(r, 14, 0);
+  set_field(r, Mode::LcdHoldTime, 0);
   r.type("1");
   EXPECT_EQ(cursor(r), (Spot{24, 8}));
   r.keys({key::Left});
   EXPECT_EQ(cursor(r), (Spot{23, 8}));
-  EXPECT_EQ(r.sys.ed.mode, 14);
+  EXPECT_EQ(r.sys.ed.mode, Mode::LcdHoldTime);
 }
 
 TEST(Navigation, PageKeysRedrawAndKeepModelr) {
   Rig r;
   r.start();
   r.keys({key::PgDn, key::Down, key::Right, key::Down});
-  EXPECT_EQ(r.sys.ed.mode, 25);
+  EXPECT_EQ(r.sys.ed.mode, Mode::MsgToneD);
   r.sys.rec.msgtonea[0] = '9';  // shown only by a redraw
   r.keys({key::PgDn});
   EXPECT_EQ(cursor(r), (Spot{23, 4}));
-  EXPECT_EQ(r.sys.ed.mode, 10);
+  EXPECT_EQ(r.sys.ed.mode, Mode::HelloMsg);
   EXPECT_EQ(r.sys.ed.modelr, 'R');
   EXPECT_EQ(r.text(5, 23, 26), "9FFC");
   r.keys({key::Down});
-  EXPECT_EQ(r.sys.ed.mode, 24);
+  EXPECT_EQ(r.sys.ed.mode, Mode::MsgToneB);
   r.keys({key::PgUp});
   EXPECT_EQ(cursor(r), (Spot{17, 5}));
-  EXPECT_EQ(r.sys.ed.mode, 0);
+  EXPECT_EQ(r.sys.ed.mode, Mode::Pn);
   EXPECT_EQ(r.sys.ed.modelr, 'R');
   r.sys.rec.address[0].pn[0] = '7';
   r.keys({key::PgUp});
@@ -270,7 +305,7 @@ TEST(Navigation, LeavingTheLengthRowCorrectsTheFoldersFirst) {
     Rig r;
     r.start();
     std::memcpy(r.sys.rec.pubbox[4].length, "00", 2);
-    set_field(r, 8, 4);
+    set_field(r, Mode::FolderLength, 4);
     navigate(r, c.key);
     EXPECT_STREQ(r.sys.rec.pubbox[4].length, c.corrects ? "01" : "00") << std::hex << c.key;
     if (c.corrects && c.key != key::PgDn) {
@@ -283,7 +318,7 @@ TEST(Navigation, OtherRowsAreNotCorrected) {
   Rig r;
   r.start();
   std::memcpy(r.sys.rec.pubbox[4].length, "00", 2);
-  set_field(r, 9, 4);
+  set_field(r, Mode::FolderActive, 4);
   navigate(r, key::Down);
   EXPECT_STREQ(r.sys.rec.pubbox[4].length, "00");
 }
@@ -305,7 +340,7 @@ TEST(Navigation, CommandKeysChooseTheFirstStep) {
     if (!c.sound) {
       r.sys.rec.pubbox[0].length[0] = '9';  // 91 + 11 folders of 01: above 100
     }
-    set_field(r, 3, 2);
+    set_field(r, Mode::DispTypeA, 2);
     navigate(r, c.key);
     EXPECT_EQ(r.sys.ed.work, Work::Command) << std::hex << c.key;
     EXPECT_EQ(r.sys.ed.commode, c.commode) << std::hex << c.key << " " << c.sound;
@@ -320,7 +355,7 @@ TEST(Navigation, EveryOtherKeyGoesToTheField) {
     r.start();
     navigate(r, k);
     EXPECT_EQ(r.sys.ed.work, Work::FieldEdit) << std::hex << k;
-    EXPECT_EQ(r.sys.ed.mode, 0);
+    EXPECT_EQ(r.sys.ed.mode, Mode::Pn);
     EXPECT_EQ(cursor(r), (Spot{17, 5}));
   }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "support/mode_print.h"
 #include "support/rig.h"
 
 namespace k55 {
@@ -203,7 +204,7 @@ TEST(Pages, PgDnShowsPageTwoWithEveryDefault) {
   expect_screen(r, kPage2);
   EXPECT_EQ(r.cursor_col(), 23);
   EXPECT_EQ(r.cursor_row(), 4);
-  EXPECT_EQ(r.sys.ed.mode, 10);
+  EXPECT_EQ(r.sys.ed.mode, Mode::HelloMsg);
 }
 
 TEST(Pages, PgUpBringsPageOneBackWithoutPageTwoTraces) {
@@ -355,14 +356,16 @@ TEST(Pages, RefreshCoversLongerTextsLeftFromBefore) {
 TEST(Pages, DispconfigMovesToTheFirstFieldOfItsPage) {
   Rig r;
   r.start();
-  r.sys.ed = EditorState{.work = Work::Navigation, .mode = 27, .submode = 3, .digit = 1};
+  r.sys.ed =
+      EditorState{.work = Work::Navigation, .mode = Mode::MsgDispTime, .submode = 3, .digit = 1};
   dispconfig(r.sys);
-  EXPECT_EQ(r.sys.ed.mode, 10);
+  EXPECT_EQ(r.sys.ed.mode, Mode::HelloMsg);
   EXPECT_EQ(r.sys.ed.submode, 0);
   EXPECT_EQ(r.sys.ed.digit, 0);
-  r.sys.ed = EditorState{.work = Work::Navigation, .mode = 9, .submode = 11, .digit = 0};
+  r.sys.ed =
+      EditorState{.work = Work::Navigation, .mode = Mode::FolderActive, .submode = 11, .digit = 0};
   dispconfig(r.sys);
-  EXPECT_EQ(r.sys.ed.mode, 0);
+  EXPECT_EQ(r.sys.ed.mode, Mode::Pn);
   EXPECT_EQ(r.sys.ed.submode, 0);
   EXPECT_EQ(r.con.screen().attr(), 0x03);
 }

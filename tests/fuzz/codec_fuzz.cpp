@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Unchecked data may hold values that only page 1 can show safely.
   const uint8_t row = size > k55::kConfigBytes + 1 ? data[k55::kConfigBytes + 1] : 0;
   sys.ed.submode = control & 0x0F;
-  sys.ed.mode = static_cast<uint8_t>(row % (checked ? 35 : 10));
+  const k55::Mode rows = checked ? k55::next(k55::kLastMode) : k55::kFirstPage2Mode;
+  sys.ed.mode = static_cast<k55::Mode>(row % static_cast<int>(rows));
   k55::chk_pboxlength(sys);
   k55::correct_pboxlength(sys);
   require(k55::chk_pboxlength(sys) == 1);

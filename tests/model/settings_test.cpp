@@ -13,13 +13,14 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "editor/fieldmap.h"
+#include "support/mode_print.h"
 
 namespace k55 {
 namespace {
 
-int submodes_of(int mode) {
-  if (mode <= 6) return 4;
-  return mode <= 9 ? 12 : 1;
+int submodes_of(Mode mode) {
+  if (mode <= Mode::DispTypeD) return 4;
+  return mode <= Mode::FolderActive ? 12 : 1;
 }
 
 bool covers(const Setting& s, int array, int index, uint8_t bits) {
@@ -60,7 +61,7 @@ TEST(SettingsTable, EveryFieldOfTheEditorIsASettingOfTheTable) {
   Record rec{};
   initram(rec);
   const std::vector<Setting> all = settings_of(rec);
-  for (int mode = 0; mode <= kLastMode; ++mode) {
+  for (Mode mode = kFirstMode; mode <= kLastMode; mode = next(mode)) {
     for (int sub = 0; sub < submodes_of(mode); ++sub) {
       const Field f = field_of(rec, mode, sub);
       int found = 0;
@@ -78,12 +79,12 @@ TEST(SettingsTable, EveryFieldOfTheEditorIsASettingOfTheTable) {
     }
   }
   for (const Setting& s : all) {
-    if (s.mode < 0) {
+    if (!s.mode) {
       EXPECT_FALSE(s.editable) << s.key;
       continue;
     }
-    EXPECT_LE(s.mode, kLastMode) << s.key;
-    EXPECT_LT(s.submode, submodes_of(s.mode)) << s.key;
+    EXPECT_LE(*s.mode, kLastMode) << s.key;
+    EXPECT_LT(s.submode, submodes_of(*s.mode)) << s.key;
   }
 }
 
