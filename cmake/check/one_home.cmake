@@ -18,7 +18,8 @@ set(rules
     "takes 08 to 63|"
     "\"08\", 2|"
     "kStatusSdaIn|"
-    "ed\\.mode [=<>!]+ [0-9]|")
+    "ed\\.mode [=<>!]+ [0-9]|"
+    "Pub\\. folder data is input incorrectly|codec/validate.h")
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(wrong)
 foreach(rule ${rules})

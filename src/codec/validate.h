@@ -14,6 +14,8 @@ namespace k55 {
 uint8_t chkdata(Images& img);
 // The most calls the active folders hold together.
 inline constexpr int kFolderTotal = 100;
+// How both programmes begin to tell of folders that break the rules.
+inline constexpr char kFolderErrorText[] = " Pub. folder data is input incorrectly!";
 
 // The folder rules: each folder of `named` has a length of 01 or more, and
 // the lengths of the leading active folders add up to at most kFolderTotal.

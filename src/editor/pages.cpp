@@ -1,9 +1,12 @@
 #include "editor/pages.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "codec/pagernum.h"
+#include "codec/validate.h"
 #include "editor/fieldmap.h"
 #include "editor/system.h"
 
@@ -69,6 +72,18 @@ constexpr Label kPage2Labels[] = {
     {17, "Pub. folder mode  :"},
 };
 
+// A message that carries on from another text, joined at compile time.
+template <size_t A, size_t B>
+constexpr std::array<char, A + B - 1> joined(const char (&first)[A], const char (&then)[B]) {
+  std::array<char, A + B - 1> out{};
+  for (size_t i = 0; i + 1 < A; ++i) out[i] = first[i];
+  for (size_t i = 0; i < B; ++i) out[A - 1 + i] = then[i];
+  return out;
+}
+
+constexpr auto kFixWriteText = joined(kFolderErrorText, " Autocorrect & write to pager? (Y/N)");
+constexpr auto kFixSaveText = joined(kFolderErrorText, " Autocorrect & save to file? (Y/N)");
+
 // Messages 2 to 18 of the message line.
 constexpr const char* kMessages[] = {
     " Exit? (Y/N)",
@@ -85,8 +100,8 @@ constexpr const char* kMessages[] = {
     kSameAddrText,
     " No power supply error!",
     kFramesText,
-    " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)",
-    " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)",
+    kFixWriteText.data(),
+    kFixSaveText.data(),
     " Data error! Continue? (Y/N)",
 };
 

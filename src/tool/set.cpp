@@ -15,8 +15,6 @@ namespace k55 {
 
 namespace {
 
-constexpr const char* kFolderError = " Pub. folder data is input incorrectly!";
-
 std::string upper(std::string text) {
   for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return text;
@@ -180,7 +178,7 @@ int set_command(const std::string& in, const std::string& out,
   }
   const std::string problem = folder_problem(rec, folders, true);
   if (!problem.empty()) {
-    io.err << "k55tool: refused:" << kFolderError << " (" << problem << ")\n";
+    io.err << "k55tool: refused:" << kFolderErrorText << " (" << problem << ")\n";
     return kRefused;
   }
   const uint8_t code = encode_record(rec, img);
