@@ -200,10 +200,7 @@ double batch_pager_minimum_s(const std::string& config) {
   const Streams io{quiet, quiet};
   Images img;
   load_read_side(config, img, io);
-  img.databufout = img.databufin;
-  img.warray1 = img.rarray1;
-  img.warray2 = img.rarray2;
-  img.warray3 = img.rarray3;
+  write_as_read(img);
   Images before;
   powered(link, io);
   read_pager(link, before, io);

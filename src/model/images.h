@@ -52,4 +52,15 @@ inline Cells& tarray(Images& img, int arrayno) {
   return img.*kSavedArrays.at(arrayno - 1);
 }
 
+// The write side as a copy of the read side: a file written as it stands.
+inline void write_as_read(Images& img) {
+  img.databufout = img.databufin;
+  for (int n = 1; n <= 3; ++n) warray(img, n) = rarray(img, n);
+}
+// The read side as a copy of the write side: what a write that took reads back.
+inline void read_as_written(Images& img) {
+  img.databufin = img.databufout;
+  for (int n = 1; n <= 3; ++n) rarray(img, n) = warray(img, n);
+}
+
 }  // namespace k55

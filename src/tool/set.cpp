@@ -146,10 +146,7 @@ int apply(Record& rec, const std::string& assignment, std::vector<int>& folders,
 // for an inactive one; the operator hears of each number that changed.
 void report_changed_numbers(const Record& rec, const Images& img, Streams io) {
   Images saved = img;
-  saved.databufin = img.databufout;
-  saved.rarray1 = img.warray1;
-  saved.rarray2 = img.warray2;
-  saved.rarray3 = img.warray3;
+  read_as_written(saved);
   Record back;
   decode(saved, back);
   for (int i = 0; i < 4; ++i) {

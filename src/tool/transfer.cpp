@@ -100,10 +100,7 @@ int write_command(Link& link, const std::string& in, bool force, Streams io) {
   Images img;
   if (!load_read_side(in, img, io)) return kTrouble;
   if (refused_by_check(img, in, force, "writes it as it stands", io)) return kRefused;
-  img.databufout = img.databufin;
-  img.warray1 = img.rarray1;
-  img.warray2 = img.rarray2;
-  img.warray3 = img.rarray3;
+  write_as_read(img);
   if (!powered(link, io)) return kRefused;
   return write_pager(link, img, io) ? kDone : kRefused;
 }
