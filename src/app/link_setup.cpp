@@ -64,7 +64,7 @@ bool take_pager_faults(const std::string& path, std::string& names, std::string*
 // Connects the virtual pager on the memory file `path`, the trace (if any)
 // following it.
 bool connect_virtual(LinkSetup& setup, const std::string& path, const std::string& fault_names,
-                     std::string* error) {
+                     std::string* error, bool* in_use = nullptr) {
   std::string fault_error;
   const std::optional<pager::Faults> faults = pager::Faults::parse(fault_names, &fault_error);
   if (!faults) {
@@ -72,7 +72,7 @@ bool connect_virtual(LinkSetup& setup, const std::string& path, const std::strin
     return false;
   }
   setup.pager_file.reset();
-  setup.pager_file = pager::FilePager::open(*setup.clock, path, *faults, error);
+  setup.pager_file = pager::FilePager::open(*setup.clock, path, *faults, error, in_use);
   if (!setup.pager_file) return false;
   setup.description = "virtual pager, memory " + path;
   if (setup.real_time) setup.description += ", real time";
@@ -84,16 +84,20 @@ bool connect_virtual(LinkSetup& setup, const std::string& path, const std::strin
 
 // Pager `number` of the box on the cable; `swapped` when the operator puts it
 // there in place of the one before.
-bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* error) {
+bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* error,
+                       bool* in_use = nullptr) {
   std::string names = setup.box_faults;
   if (!take_pager_faults(box_file(setup.box, number, ".faults"), names, error)) return false;
-  if (!connect_virtual(setup, box_file(setup.box, number, ".bin"), names, error)) return false;
+  if (!connect_virtual(setup, box_file(setup.box, number, ".bin"), names, error, in_use)) {
+    return false;
+  }
   if (swapped) setup.pager()->swap_in();
   setup.box_pager = number;
   return true;
 }
 
-bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std::string* error) {
+bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std::string* error,
+                  bool* in_use) {
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
   if (real_time) {
@@ -107,8 +111,8 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
   setup.trace_path = trace;
   if (path.back() == '/') {
     setup.box = path;
-    if (!connect_box_pager(setup, 1, false, error)) return false;
-  } else if (!connect_virtual(setup, path, setup.box_faults, error)) {
+    if (!connect_box_pager(setup, 1, false, error, in_use)) return false;
+  } else if (!connect_virtual(setup, path, setup.box_faults, error, in_use)) {
     return false;
   }
   if (trace.empty()) return true;
@@ -124,25 +128,25 @@ bool is_gpio_chip(const std::string& path) {
 }
 
 bool open_device(LinkSetup& setup, const Environment& env, const std::string& path,
-                 std::string* error) {
+                 std::string* error, bool* in_use) {
   if (!is_gpio_chip(path)) {
-    setup.device = PpdevPort::open(path, error);
+    setup.device = PpdevPort::open(path, error, in_use);
     setup.description = path;
     return setup.device != nullptr;
   }
   const char* given = env("K55EEDI_GPIO");
   const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
   if (!wiring) return false;
-  setup.device = GpioPort::open(path, *wiring, error);
+  setup.device = GpioPort::open(path, *wiring, error, in_use);
   const bool own = given != nullptr && *given != '\0';
   setup.description = path + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
   return setup.device != nullptr;
 }
 
 bool open_real(LinkSetup& setup, const Environment& env, const std::string& path,
-               std::string* error) {
+               std::string* error, bool* in_use) {
   setup.clock = std::make_unique<RealClock>();
-  if (!open_device(setup, env, path, error)) return false;
+  if (!open_device(setup, env, path, error, in_use)) return false;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   if (trace.empty()) return true;
   setup.description += ", trace " + trace;
@@ -177,7 +181,7 @@ std::string default_pager_file(const Environment& env) {
   return default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
 }
 
-std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error) {
+std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
   if (!clock.empty() && clock != "real") {
     *error = "K55EEDI_CLOCK=" + clock + ": unknown clock (use real, or leave it unset)";
@@ -187,9 +191,9 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error)
   auto setup = std::make_unique<LinkSetup>();
   bool ok = false;
   if (port.empty() || port == "sim") {
-    ok = open_virtual(*setup, env, clock == "real", error);
+    ok = open_virtual(*setup, env, clock == "real", error, in_use);
   } else if (port.find('/') != std::string::npos) {
-    ok = open_real(*setup, env, port, error);
+    ok = open_real(*setup, env, port, error, in_use);
   } else {
     *error = "K55EEDI_PORT=" + port +
              ": not a port (use sim, or a device path such as /dev/parport0 or /dev/gpiochip0)";

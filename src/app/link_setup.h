@@ -63,8 +63,11 @@ struct LinkSetup {
 // Looks a variable up; nullptr when it is not set.
 using Environment = std::function<const char*(const char*)>;
 
-// nullptr, with a message for standard error, when the link cannot be made.
-std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error);
+// nullptr, with a message for standard error, when the link cannot be made;
+// *in_use, when given, is set when another programme holds the port, a line
+// of the wiring or the virtual pager's memory file.
+std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
+                                     bool* in_use = nullptr);
 // The same, from the process environment.
 std::unique_ptr<LinkSetup> open_link(std::string* error);
 

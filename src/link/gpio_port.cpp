@@ -64,7 +64,8 @@ std::string line_name(const GpioWiring& wiring, int wire) {
 }
 
 // Every wire's line on the chip and free; the first that is not, named.
-bool check_lines(int chip, const std::string& path, const GpioWiring& wiring, std::string* error) {
+bool check_lines(int chip, const std::string& path, const GpioWiring& wiring, std::string* error,
+                 bool* in_use) {
   gpiochip_info info{};
   if (ioctl(chip, GPIO_GET_CHIPINFO_IOCTL, &info) < 0) {
     *error = gpio_open_message(path, GpioStep::chip, errno);
@@ -91,6 +92,7 @@ bool check_lines(int chip, const std::string& path, const GpioWiring& wiring, st
               ? std::string(line.consumer, strnlen(line.consumer, sizeof line.consumer))
               : std::string("the kernel");
       *error = path + ": " + line_name(wiring, i) + " is in use by " + by;
+      if (in_use != nullptr) *in_use = true;
       return false;
     }
   }
@@ -140,13 +142,13 @@ std::string gpio_open_message(const std::string& path, GpioStep step, int err) {
 }
 
 std::unique_ptr<GpioPort> GpioPort::open(const std::string& path, const GpioWiring& wiring,
-                                         std::string* error) {
+                                         std::string* error, bool* in_use) {
   const int chip = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (chip < 0) {
     *error = gpio_open_message(path, GpioStep::open, errno);
     return nullptr;
   }
-  if (!check_lines(chip, path, wiring, error)) {
+  if (!check_lines(chip, path, wiring, error, in_use)) {
     close(chip);
     return nullptr;
   }
@@ -157,6 +159,7 @@ std::unique_ptr<GpioPort> GpioPort::open(const std::string& path, const GpioWiri
   close(chip);
   if (!requested) {
     *error = gpio_open_message(path, GpioStep::request, err);
+    if (in_use != nullptr) *in_use = err == EBUSY;
     return nullptr;
   }
   g_request_fd.store(req.fd);

@@ -22,9 +22,10 @@ std::string gpio_open_message(const std::string& path, GpioStep step, int err);
 
 class GpioPort : public Port {
  public:
-  // nullptr, with the reason in *error, when the wires cannot be taken.
+  // nullptr, with the reason in *error, when the wires cannot be taken;
+  // *in_use, when given, is set when another programme holds one of them.
   static std::unique_ptr<GpioPort> open(const std::string& path, const GpioWiring& wiring,
-                                        std::string* error);
+                                        std::string* error, bool* in_use = nullptr);
   ~GpioPort() override;
   GpioPort(const GpioPort&) = delete;
   GpioPort& operator=(const GpioPort&) = delete;

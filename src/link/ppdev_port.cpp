@@ -98,7 +98,8 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
   return head + kDoing[static_cast<int>(step)] + " (" + std::strerror(err) + ")";
 }
 
-std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string* error) {
+std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string* error,
+                                           bool* in_use) {
   // Without waiting: a terminal or a FIFO named by mistake must not block the open.
   const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -128,6 +129,8 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string*
     if (step == OpenStep::direction) ioctl(fd, PPRELEASE);
     close(fd);
     *error = port_open_message(path, step, err);
+    if (in_use != nullptr)
+      *in_use = step == OpenStep::lock && (err == EWOULDBLOCK || err == EAGAIN);
     return nullptr;
   }
   g_claimed_fd.store(fd);

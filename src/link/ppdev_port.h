@@ -19,8 +19,10 @@ std::string port_open_message(const std::string& path, OpenStep step, int err);
 
 class PpdevPort : public Port {
  public:
-  // nullptr, with the reason in *error, when the port cannot be taken.
-  static std::unique_ptr<PpdevPort> open(const std::string& path, std::string* error);
+  // nullptr, with the reason in *error, when the port cannot be taken;
+  // *in_use, when given, is set when another programme holds it.
+  static std::unique_ptr<PpdevPort> open(const std::string& path, std::string* error,
+                                         bool* in_use = nullptr);
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;

@@ -36,7 +36,7 @@ mode_t mode_for(const std::string& target) {
   return 0666 & ~mask;
 }
 
-std::string in_use(const std::string& path) {
+std::string in_use_text(const std::string& path) {
   return "pager memory file " + path + " is in use (another k55eedi or k55tool has it)";
 }
 
@@ -135,7 +135,7 @@ bool save_memory_file(const std::string& path, const Memory& memory, std::string
   return false;
 }
 
-int lock_memory_file(const std::string& path, std::string* error) {
+int lock_memory_file(const std::string& path, std::string* error, bool* in_use) {
   const std::string target = followed(path);
   // A store renames a new file over the one locked here; the lock then
   // holds the new file, and a lock on the old one counts for nothing.
@@ -150,8 +150,9 @@ int lock_memory_file(const std::string& path, std::string* error) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int cause = errno;
       ::close(fd);
+      if (cause == EWOULDBLOCK && in_use != nullptr) *in_use = true;
       fail(error, cause == EWOULDBLOCK
-                      ? in_use(path)
+                      ? in_use_text(path)
                       : "cannot lock pager memory file " + path + ": " + std::strerror(cause));
       return -1;
     }
@@ -163,7 +164,8 @@ int lock_memory_file(const std::string& path, std::string* error) {
     }
     ::close(fd);
   }
-  fail(error, in_use(path));
+  if (in_use != nullptr) *in_use = true;
+  fail(error, in_use_text(path));
   return -1;
 }
 
@@ -186,11 +188,11 @@ std::string FilePager::take_store_error() {
 }
 
 std::unique_ptr<FilePager> FilePager::open(const Clock& clock, const std::string& path,
-                                           Faults faults, std::string* error) {
+                                           Faults faults, std::string* error, bool* in_use) {
   remove_stale_temps(directory_of(followed(path)));
   // Made first when missing, so that there is a file to lock.
   if (!load_memory_file(path, error)) return nullptr;
-  const int lock_fd = lock_memory_file(path, error);
+  const int lock_fd = lock_memory_file(path, error, in_use);
   if (lock_fd < 0) return nullptr;
   // Read again under the lock: another programme may have stored since.
   const std::optional<Memory> memory = load_memory_file(path, error);

@@ -21,16 +21,18 @@ std::optional<Memory> load_memory_file(const std::string& path, std::string* err
 bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
 
 // Locks the file for this programme alone: its descriptor, or -1 and a
-// message ("in use" when another programme holds it). Never waits.
-int lock_memory_file(const std::string& path, std::string* error);
+// message (and *in_use, when given, set when another programme holds it).
+// Never waits.
+int lock_memory_file(const std::string& path, std::string* error, bool* in_use = nullptr);
 
 // A virtual pager on a memory file, locked from open to destruction: every
 // store is saved at once, and a store that cannot be saved does not take.
 class FilePager {
  public:
-  // nullptr and a message when the file cannot be used.
+  // nullptr and a message when the file cannot be used; *in_use, when
+  // given, is set when another programme holds it.
   static std::unique_ptr<FilePager> open(const Clock& clock, const std::string& path, Faults faults,
-                                         std::string* error);
+                                         std::string* error, bool* in_use = nullptr);
   ~FilePager();
   FilePager(const FilePager&) = delete;
   FilePager& operator=(const FilePager&) = delete;

@@ -122,11 +122,12 @@ class Dots : public TransferMeter {
 
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
   std::string error;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error);
+  bool in_use = false;
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
-    return error.find(" in use") != std::string::npos ? kRefused : kTrouble;
+    return in_use ? kRefused : kTrouble;
   }
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();
