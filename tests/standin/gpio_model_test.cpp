@@ -5,17 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+
+#include "standin/wires.h"
 
 namespace k55::standin {
 namespace {
-
-struct Wires : CableSide {
-  std::map<int, bool> driven;
-  std::map<int, bool> inputs;
-  void drive(int pin, bool level) override { driven[pin] = level; }
-  bool level(int pin) override { return inputs.count(pin) ? inputs[pin] : true; }
-};
 
 GpioWiring default_wiring() {
   std::string error;

@@ -6,18 +6,11 @@
 
 #include <cerrno>
 #include <initializer_list>
-#include <map>
+
+#include "standin/wires.h"
 
 namespace k55::standin {
 namespace {
-
-// The far end of the cable: remembers what the PC drove, answers set levels.
-struct Wires : CableSide {
-  std::map<int, bool> driven;
-  std::map<int, bool> inputs;
-  void drive(int pin, bool level) override { driven[pin] = level; }
-  bool level(int pin) override { return inputs.count(pin) ? inputs[pin] : true; }
-};
 
 struct Port : ::testing::Test {
   Wires wires;
