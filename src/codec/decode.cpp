@@ -179,4 +179,14 @@ void conv_databufin(Record& rec, const Images& img) {
   decode_arrays(rec, img);
 }
 
+std::vector<PagerNumber> active_numbers(const Images& img) {
+  Record rec{};
+  decode_arrays(rec, img);
+  std::vector<PagerNumber> numbers;
+  for (int a = 0; a < 4; ++a) {
+    if (rec.address[a].pnenable != 0) numbers.push_back({a, std::string(rec.address[a].pn, 7)});
+  }
+  return numbers;
+}
+
 }  // namespace k55

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "codec/decode.h"
 #include "files/durable.h"
 #include "files/state_path.h"
 #include "model/layout.h"
@@ -90,7 +91,10 @@ std::optional<std::string> write_backup(const Images& img, const std::string& di
   remove_stale_temps(dir);
   const std::string temp = write_temp(dir, img, error);
   if (temp.empty()) return std::nullopt;
-  std::optional<std::string> name = settle(temp, dir + "/" + stamp(when), error);
+  // The first active pager number finds a customer's backups by name too.
+  const std::vector<PagerNumber> numbers = active_numbers(img);
+  const std::string base = stamp(when) + (numbers.empty() ? "" : "-" + numbers.front().pn);
+  std::optional<std::string> name = settle(temp, dir + "/" + base, error);
   ::unlink(temp.c_str());
   if (name) sync_directory(dir);
   return name;

@@ -1,6 +1,6 @@
 // Backups of what is read from a pager: each image and its arrays kept in a
 // file of their own, in the configuration-file layout (image, then arrays 1
-// to 3 of the read side), named by the date and time of the read.
+// to 3 of the read side), named by the date and time of the read and the first active pager number.
 #pragma once
 
 #include <ctime>
@@ -18,10 +18,11 @@ std::string backup_dir();
 std::string backup_dir(const std::string& memory_path);
 
 // Writes databufin and rarray1 to rarray3 as a new file in `dir` (created
-// with its parents), named YYYYMMDD-HHMMSS.bin by the local time `when`, with
-// -2, -3 ... when that name is taken. The file appears whole or not at all,
-// and no existing file is replaced. Returns its path, or nullopt and a
-// message; a failure leaves nothing behind.
+// with its parents), named YYYYMMDD-HHMMSS-PN.bin by the local time `when`
+// and the first active pager number the arrays hold (YYYYMMDD-HHMMSS.bin
+// when none is active), with -2, -3 ... when that name is taken. The file appears whole or not at
+// all, and no existing file is replaced. Returns its path, or nullopt and a message; a failure
+// leaves nothing behind.
 std::optional<std::string> write_backup(const Images& img, const std::string& dir, std::time_t when,
                                         std::string* error);
 // The same in backup_dir(), named by the present time.

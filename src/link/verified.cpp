@@ -33,4 +33,21 @@ bool every_cell_reads_one(const Images& img) {
   return true;
 }
 
+std::string nothing_answered(const Images& img) {
+  if (every_byte_reads_ff(img.databufin)) return kNoEepromAnswer;
+  if (every_cell_reads_one(img)) return kNoPcf5001Answer;
+  return {};
+}
+
+Differing count_differences(const Images& img) {
+  Differing d;
+  for (size_t i = 0; i < img.databufin.size(); ++i)
+    d.bytes += img.databufin[i] != img.databufout[i];
+  for (int n = 1; n <= 3; ++n) {
+    for (size_t c = 0; c < rarray(img, n).size(); ++c)
+      d.cells += rarray(img, n)[c] != warray(img, n)[c];
+  }
+  return d;
+}
+
 }  // namespace k55

@@ -1,6 +1,8 @@
 // Whether a write took: the read side beside the write side.
 #pragma once
 
+#include <string>
+
 #include "model/images.h"
 
 namespace k55 {
@@ -16,5 +18,20 @@ bool every_byte_reads_ff(const Image& image);
 bool every_cell_reads_one(const Cells& cells);
 // The same for all three arrays of the read side.
 bool every_cell_reads_one(const Images& img);
+
+// What shows that a read found nobody on the lines, image first: empty when
+// the read looks sound.
+inline constexpr const char* kNoEepromAnswer =
+    "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
+inline constexpr const char* kNoPcf5001Answer =
+    "every array cell read as 1: the PCF5001 did not answer";
+std::string nothing_answered(const Images& img);
+
+// How many image bytes and array cells read back otherwise than written.
+struct Differing {
+  int bytes = 0;
+  int cells = 0;
+};
+Differing count_differences(const Images& img);
 
 }  // namespace k55

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "model/layout.h"
 #include "tool_support.h"
 
 namespace k55::test {
@@ -26,10 +27,11 @@ class BackupTest : public ToolTest {
     t.tm_isdst = -1;
     return std::mktime(&t);
   }
+  // Every address inactive (its enable cell 1), so the name is the time alone.
   static Images read_side() {
     Images img;
     for (int i = 0; i < 128; ++i) img.databufin[i] = static_cast<uint8_t>(i);
-    img.rarray1[0] = 1;
+    for (Cells* enables : {&img.rarray1, &img.rarray2}) (*enables)[0] = (*enables)[19] = 1;
     img.rarray2[37] = 1;
     img.rarray3[6] = 1;
     img.databufout.fill(0xEE);  // the write side is no part of a backup
@@ -56,7 +58,20 @@ TEST_F(BackupTest, KeepsTheReadSideInTheFileLayoutNamedByTime) {
   EXPECT_EQ(bytes[kArray1 + 0], 1);
   EXPECT_EQ(bytes[kArray2 + 37], 1);
   EXPECT_EQ(bytes[kArray3 + 6], 1);
-  EXPECT_EQ(std::count(bytes.begin() + kArray1, bytes.end(), 1), 3);
+  EXPECT_EQ(std::count(bytes.begin() + kArray1, bytes.end(), 1), 6);
+}
+
+TEST_F(BackupTest, TheNameCarriesTheFirstActivePagerNumber) {
+  Images img;
+  const pager::Memory shipped_memory = pager::as_shipped();
+  ConfigBytes bytes{};
+  std::copy(shipped_memory.begin(), shipped_memory.end(), bytes.begin());
+  place_read_side(bytes, img);
+  std::string error;
+  EXPECT_EQ(write_backup(img, path("b"), when(), &error), path("b/20261222-153012-2004000.bin"));
+  img.rarray1[0] = 1;  // address 1 inactive: address 2 comes first
+  EXPECT_EQ(write_backup(img, path("b"), when(), &error), path("b/20261222-153012-2004008.bin"));
+  EXPECT_EQ(write_backup(img, path("b"), when(), &error), path("b/20261222-153012-2004008-2.bin"));
 }
 
 TEST_F(BackupTest, ATakenNameGetsTheNextSuffixAndNothingIsReplaced) {

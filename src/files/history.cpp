@@ -1,0 +1,196 @@
+#include "files/history.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "files/durable.h"
+
+namespace k55 {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+std::string pn_key(int address) {
+  return "address[" + std::to_string(address) + "].pn";
+}
+
+// The address a numbers key names; -1 for any other key.
+int address_of(const std::string& key) {
+  for (int a = 0; a < 4; ++a)
+    if (key == pn_key(a)) return a;
+  return -1;
+}
+
+void optional_text(Json& j, const char* name, const std::string& text) {
+  if (!text.empty()) j[name] = text;
+}
+
+std::string text_of(const Json& j, const char* name) {
+  const auto at = j.find(name);
+  return at != j.end() && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+// Why open_regular failed: what the file is instead, or errno's reason.
+std::string failure(const std::string& kind) {
+  return kind.empty() ? std::strerror(errno) : kind + ", not a regular file";
+}
+
+// Appends the whole line and syncs it; the reason when it cannot.
+std::string write_line(const std::string& path, const std::string& text) {
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) fs::create_directories(folder, ec);
+  if (ec) return "cannot create " + folder.string() + ": " + ec.message();
+  struct stat st {};
+  const bool fresh = ::stat(path.c_str(), &st) != 0;
+  std::string kind;
+  const int fd = open_regular(path, O_RDWR | O_APPEND | O_CREAT, 0600, &kind);
+  if (fd < 0) {
+    return "cannot open " + path + ": " + failure(kind);
+  }
+  // A line cut off (a power cut) is ended first, so that this one stands on
+  // its own; a write that fails is taken back, so that none is torn.
+  struct stat at {};
+  char last = '\n';
+  if (::fstat(fd, &at) == 0 && at.st_size > 0) {
+    if (::pread(fd, &last, 1, at.st_size - 1) != 1) last = '\n';
+  }
+  const std::string whole = (last == '\n' ? "" : "\n") + text;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
+  const bool written = write_all(fd, bytes, whole.size()) && ::fsync(fd) == 0;
+  const int cause = errno;
+  if (!written && ::ftruncate(fd, at.st_size) == 0) ::fsync(fd);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    return "cannot write " + path + ": " + std::strerror(written ? errno : cause);
+  }
+  if (fresh) sync_directory(folder.empty() ? "." : folder.string());
+  return {};
+}
+
+}  // namespace
+
+std::string history_file(const std::string& memory_path) {
+  return (fs::path(memory_path).parent_path() / "history.jsonl").string();
+}
+
+std::string utc_text(std::time_t when) {
+  std::tm tm{};
+  gmtime_r(&when, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+std::string history_json(const HistoryLine& line) {
+  Json j;
+  j["time"] = line.time;
+  j["programme"] = line.programme;
+  j["command"] = line.command;
+  j["link"] = line.link;
+  j["numbers"] = Json::object();
+  for (const PagerNumber& n : line.numbers) j["numbers"][pn_key(n.address)] = n.pn;
+  j["outcome"] = line.outcome;
+  optional_text(j, "difference", line.difference);
+  optional_text(j, "reason", line.reason);
+  optional_text(j, "backup", line.backup);
+  optional_text(j, "journal", line.journal);
+  if (line.pager) j["pager"] = *line.pager;
+  // A file name in another code than UTF-8 is kept readable, not refused.
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<HistoryLine> parse_history_line(const std::string& text) {
+  const Json j = Json::parse(text, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  HistoryLine line;
+  line.time = text_of(j, "time");
+  line.programme = text_of(j, "programme");
+  line.command = text_of(j, "command");
+  line.outcome = text_of(j, "outcome");
+  if (line.time.empty() || line.programme.empty() || line.command.empty() || line.outcome.empty()) {
+    return std::nullopt;
+  }
+  line.link = text_of(j, "link");
+  line.difference = text_of(j, "difference");
+  line.reason = text_of(j, "reason");
+  line.backup = text_of(j, "backup");
+  line.journal = text_of(j, "journal");
+  if (const auto numbers = j.find("numbers"); numbers != j.end() && numbers->is_object()) {
+    for (const auto& [key, value] : numbers->items()) {
+      const int address = address_of(key);
+      if (address >= 0 && value.is_string()) line.numbers.push_back({address, value});
+    }
+  }
+  if (const auto pager = j.find("pager"); pager != j.end() && pager->is_number_integer()) {
+    line.pager = pager->get<int64_t>();
+  }
+  return line;
+}
+
+void History::append(HistoryLine line, std::time_t when) {
+  line.time = utc_text(when);
+  std::string problem;
+  try {
+    problem = write_line(path_, history_json(line) + "\n");
+  } catch (const std::exception& e) {  // no memory for the line, above all
+    problem = e.what();
+  }
+  if (!problem.empty() && problem_.empty()) problem_ = problem;
+}
+
+std::string History::take_problem() {
+  if (told_ || problem_.empty()) return {};
+  told_ = true;
+  return problem_;
+}
+
+std::optional<std::vector<HistoryLine>> read_history(const std::string& path,
+                                                     std::vector<int>* damaged,
+                                                     std::string* error) {
+  std::vector<HistoryLine> lines;
+  std::string kind;
+  const int fd = open_regular(path, O_RDONLY, 0, &kind);
+  if (fd < 0) {
+    if (kind.empty() && errno == ENOENT) return lines;
+    *error = "cannot read " + path + ": " + failure(kind);
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  int number = 0;
+  for (size_t start = 0; start < text.size();) {
+    ++number;
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::optional<HistoryLine> line = parse_history_line(text.substr(start, end - start));
+    if (line) {
+      lines.push_back(std::move(*line));
+    } else if (damaged != nullptr) {
+      damaged->push_back(number);
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace k55

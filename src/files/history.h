@@ -1,0 +1,66 @@
+// The history of every transfer that touched a pager, one JSON line each in
+// history.jsonl beside the backups, so that the shop can tell months later
+// what was put on which pager, when, and where its backup lies.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/decode.h"
+
+namespace k55 {
+
+// One transfer as the history keeps it.
+struct HistoryLine {
+  std::string time{};                  // UTC, 2026-12-26T05:57:53Z; set by History::append
+  std::string programme{};             // "k55eedi", "k55eedi 5001", "k55tool"
+  std::string command{};               // "F1", "F2", "read", "write", "verify", "batch"
+  std::string link{};                  // the link's description
+  std::vector<PagerNumber> numbers{};  // the active addresses written, read or compared
+  std::string outcome{};               // "verified", "failed", "read", "same", "different"
+  std::string difference{};            // the first difference of a failed verification
+  std::string reason{};                // why the transfer found nothing or stopped
+  std::string backup{};                // the backup of what was read
+  std::string journal{};               // a batch's journal
+  std::optional<int64_t> pager{};      // a batch's pager, counted from 0
+};
+
+// The history beside a pager memory file at `memory_path` (the state folder).
+std::string history_file(const std::string& memory_path);
+// The time as the history writes it.
+std::string utc_text(std::time_t when);
+
+// The line's JSON object, one line without its newline.
+std::string history_json(const HistoryLine& line);
+// nullopt unless `text` is one object with at least the time, programme,
+// command and outcome.
+std::optional<HistoryLine> parse_history_line(const std::string& text);
+
+class History {
+ public:
+  explicit History(std::string path) : path_(std::move(path)) {}
+  // Appends the line, stamped with `when`, and puts it on the disk. A history
+  // that cannot be written never stops a transfer: the reason is kept.
+  void append(HistoryLine line, std::time_t when);
+  void append(HistoryLine line) { append(std::move(line), std::time(nullptr)); }
+  // Why the history could not be written, the first time only: told once,
+  // however many lines are lost after it.
+  std::string take_problem();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string problem_;
+  bool told_ = false;
+};
+
+// Every line of the history file, oldest first. `damaged` gets the numbers
+// (from 1) of lines that are no transfer's line. A missing file is an empty
+// history; nullopt, with the reason, when it cannot be read.
+std::optional<std::vector<HistoryLine>> read_history(const std::string& path,
+                                                     std::vector<int>* damaged, std::string* error);
+
+}  // namespace k55
