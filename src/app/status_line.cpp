@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "codec/byte_names.h"
+#include "codec/decode.h"
 #include "link/verified.h"
 
 namespace k55 {
@@ -25,10 +26,11 @@ std::string plural(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-int differing_cells(const Cells& read, const Cells& wrote) {
-  int n = 0;
-  for (size_t i = 0; i < read.size(); ++i) n += read[i] != wrote[i];
-  return n;
+// The pager numbers a write sent.
+std::vector<PagerNumber> written_numbers(const Images& img) {
+  Images sent = img;
+  read_as_written(sent);
+  return active_numbers(sent);
 }
 
 }  // namespace
@@ -72,34 +74,62 @@ void StatusLine::array_cell() {
   if (cells_done_ % 19 == 0 || cells_done_ == cells_total_) progress();
 }
 
+std::string StatusLine::record(HistoryLine line) {
+  if (history_ == nullptr) return {};
+  line.programme = programme_;
+  line.link = link_;
+  history_->append(std::move(line));
+  const std::string problem = history_->take_problem();
+  return problem.empty() ? std::string() : " History not written: " + problem + ".";
+}
+
 void StatusLine::write_verified(const Images& img) {
-  int bytes = 0;
-  for (size_t i = 0; i < img.databufin.size(); ++i) bytes += img.databufin[i] != img.databufout[i];
-  int cells = 0;
-  for (int n = 1; n <= 3; ++n) cells += differing_cells(rarray(img, n), warray(img, n));
+  const Differing d = count_differences(img);
   const std::string store_error = take_store_error_ ? take_store_error_() : std::string();
+  HistoryLine kept{.command = "F1", .numbers = written_numbers(img), .outcome = "verified"};
   // Data the memory file already held verify although the store failed.
-  if (bytes == 0 && cells == 0) {
-    set(" Verified. Link: " + link_);
+  if (d.bytes == 0 && d.cells == 0) {
+    set(record(kept) + " Verified. Link: " + link_);
     return;
   }
+  kept.outcome = "failed";
+  kept.difference = describe_difference(img);
+  if (every_byte_reads_ff(img.databufin) && d.bytes > 0) kept.reason = kNoEepromAnswer;
   // The hint before the first difference: the terminal shows 80 columns, and
   // the counts, the hint and the start of the named setting fit in them.
-  std::string line = " " + plural(bytes, "byte") + ", " + plural(cells, "cell") + " differ. ";
+  std::string line = " " + plural(d.bytes, "byte") + ", " + plural(d.cells, "cell") + " differ. ";
   if (!store_error.empty()) line = " Memory file not written: " + store_error + "." + line;
-  if (every_byte_reads_ff(img.databufin) && bytes > 0) line += "All read 0xFF: nothing answered. ";
-  set(line + describe_difference(img));
+  if (!kept.reason.empty()) line += "All read 0xFF: nothing answered. ";
+  set(record(kept) + line + kept.difference);
 }
 
 void StatusLine::pager_read(const Images& img) {
-  set(backup_ ? " " + backup_(img) : " Link: " + link_);
+  HistoryLine kept{.command = "F2", .numbers = active_numbers(img), .outcome = "read"};
+  kept.reason = nothing_answered(img);
+  if (!kept.reason.empty()) kept.outcome = "failed";
+  std::string text = " Link: " + link_;
+  if (backup_) {
+    std::string error;
+    kept.backup = backup_(img, &error);
+    text =
+        kept.backup.empty() ? " No backup of this read: " + error : " Read kept as " + kept.backup;
+  }
+  set(record(kept) + text);
 }
 
 // An idle read-data line reads as 1 in every cell, so such a read may be no
 // read at all; the message line still says "ok!".
 void StatusLine::arrays_read(const Images& img) {
+  HistoryLine kept{.command = "F2", .numbers = active_numbers(img), .outcome = "read"};
   if (every_cell_reads_one(img)) {
-    set(" Every cell read 1: nothing may have answered. Link: " + link_);
+    kept.outcome = "failed";
+    kept.reason = kNoPcf5001Answer;
+  }
+  const std::string problem = record(kept);
+  if (!kept.reason.empty()) {
+    set(problem + " Every cell read 1: nothing may have answered. Link: " + link_);
+  } else if (!problem.empty()) {
+    set(problem + " Link: " + link_);
   }
 }
 

@@ -1,5 +1,6 @@
 // The status line below the 80 x 25 screen: the link in use, a transfer's
-// progress, and after a failed write which bytes and cells differ.
+// progress, and after a failed write which bytes and cells differ. It hears
+// every transfer's outcome, so it also keeps each one in the history.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "editor/system.h"
+#include "files/history.h"
 #include "link/link.h"
 
 namespace k55 {
@@ -14,13 +16,19 @@ namespace k55 {
 class StatusLine : public CommandObserver, public TransferMeter {
  public:
   using Show = std::function<void(const std::string&)>;
-  // Keeps a read as a backup; returns what to tell the operator.
-  using Backup = std::function<std::string(const Images&)>;
+  // Keeps a read as a backup: its path, or empty with the reason in *error.
+  using Backup = std::function<std::string(const Images&, std::string* error)>;
 
   StatusLine(std::string link_description, Show show, Backup backup = nullptr);
   // Why the link did not take a store since it was last asked (the virtual
   // pager's memory file that cannot be written); empty when it took.
   void on_store_error(std::function<std::string()> take) { take_store_error_ = std::move(take); }
+  // Each transfer's outcome goes to `history` as `programme`'s ("k55eedi",
+  // "k55eedi 5001"); a history that cannot be written is told once.
+  void keep_history(History* history, std::string programme) {
+    history_ = history;
+    programme_ = std::move(programme);
+  }
 
   void transfer_begin(int bytes, int cells) override;
   void write_verified(const Images& img) override;
@@ -36,11 +44,16 @@ class StatusLine : public CommandObserver, public TransferMeter {
  private:
   void progress();
   void set(std::string text);
+  // The line of a transfer in the history; what to put before the status
+  // text when the history could not be written (once).
+  std::string record(HistoryLine line);
 
   std::string link_;
   Show show_;
   Backup backup_;
   std::function<std::string()> take_store_error_;
+  History* history_ = nullptr;
+  std::string programme_;
   std::string text_;
   int bytes_total_ = 0;
   int cells_total_ = 0;

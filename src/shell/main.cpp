@@ -19,6 +19,8 @@
 #include "console/terminal_console.h"
 #include "editor/system.h"
 #include "files/backup.h"
+#include "files/history.h"
+#include "files/state_path.h"
 #include "link/pcf5001.h"
 #include "shell/k55eedi.h"
 
@@ -59,10 +61,8 @@ void install_handlers() {
 }
 
 // Every read from the pager is also kept beside the virtual pager's memory.
-std::string keep_backup(const k55::Images& img) {
-  std::string error;
-  std::optional<std::string> path = k55::write_backup(img, &error);
-  return path ? "Read kept as " + *path : "No backup of this read: " + error;
+std::string keep_backup(const k55::Images& img, std::string* error) {
+  return k55::write_backup(img, error).value_or("");
 }
 
 int fail(const std::string& message) {
@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
       },
       keep_backup);
   status.on_store_error([&setup] { return setup->take_store_error(); });
+  k55::History history(k55::history_file(k55::default_memory_path()));
+  status.keep_history(&history, k55::selects_5001(argc, argv) ? "k55eedi 5001" : "k55eedi");
   sys.observer = &status;
   sys.link.meter = &status;
   try {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "files/history.h"
 #include "files/scratch.h"
 #include "support/rig.h"
 
@@ -19,9 +21,9 @@ struct Watched {
       : rig(pager::as_shipped(), faults),
         status(
             "virtual pager", [this](const std::string& t) { shown.push_back(t); },
-            [this](const Images& img) {
+            [this](const Images& img, std::string*) {
               backed_up = img;
-              return std::string("Read kept as B");
+              return std::string("B");
             }) {
     rig.sys.observer = &status;
     rig.sys.link.meter = &status;
@@ -149,6 +151,143 @@ TEST_F(StatusLineFiles, NamesWhatWasSavedOrLoadedAndWhyNot) {
   w.rig.keys({key::Enter});
   ASSERT_EQ(w.rig.text(24, 2, 37), " Saving to file... write file error!");
   EXPECT_EQ(w.status.text(), " Cannot save NODIR/CFG: No such file or directory");
+}
+
+// Every transfer of both modes, as the status line hears its outcome, is a
+// line of the history.
+class StatusLineHistory : public test::ScratchDir {
+ protected:
+  // The history after `run` in a programme with these faults.
+  std::vector<HistoryLine> kept(pager::Faults faults, bool mode5001, void (*run)(Watched&)) {
+    std::filesystem::remove("history.jsonl");
+    History history("history.jsonl");
+    Watched w(faults);
+    w.status.keep_history(&history, mode5001 ? "k55eedi 5001" : "k55eedi");
+    if (mode5001) {
+      w.rig.start5001();
+    } else {
+      w.rig.start();
+    }
+    run(w);
+    EXPECT_EQ(history.take_problem(), "");
+    std::vector<int> damaged;
+    std::string error;
+    auto lines = read_history("history.jsonl", &damaged, &error);
+    EXPECT_TRUE(lines && damaged.empty()) << error;
+    return lines.value_or(std::vector<HistoryLine>{});
+  }
+};
+
+std::string numbers_of(const HistoryLine& line) {
+  std::string text;
+  for (const PagerNumber& n : line.numbers) text += std::to_string(n.address) + ":" + n.pn + " ";
+  return text;
+}
+
+TEST_F(StatusLineHistory, EveryTransferOfBothModesIsKept) {
+  const std::string shipped_numbers = "0:2004000 1:2004008 2:2004016 3:2004024 ";
+  const std::string cleared = "1:0000000 2:0000000 3:0000000 ";
+  struct Case {
+    const char* what;
+    pager::Faults faults;
+    bool mode5001;
+    void (*run)(Watched&);
+    const char* programme;
+    const char* command;
+    const char* outcome;
+    std::string numbers;
+    const char* difference;
+    const char* reason;
+    const char* backup;
+  };
+  auto f1 = [](Watched& w) { w.rig.keys({key::F1}); };
+  auto f2 = [](Watched& w) { w.rig.keys({key::F2}); };
+  auto f1_5001 = [](Watched& w) { w.rig.keys5001({key::Space, key::F1}); };
+  auto f2_5001 = [](Watched& w) { w.rig.keys5001({key::F2}); };
+  const Case cases[] = {
+      {"F1", {}, false, f1, "k55eedi", "F1", "verified", shipped_numbers, "", "", ""},
+      {"F1 that fails",
+       {.flip = true},
+       false,
+       f1,
+       "k55eedi",
+       "F1",
+       "failed",
+       shipped_numbers,
+       "Message tone B (EEPROM byte 16): wrote 0xCF, read 0xCE",
+       "",
+       ""},
+      {"F2", {}, false, f2, "k55eedi", "F2", "read", shipped_numbers, "", "", "B"},
+      {"F2 of nothing",
+       {.noeeprom = true},
+       false,
+       f2,
+       "k55eedi",
+       "F2",
+       "failed",
+       shipped_numbers,
+       "",
+       "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines",
+       "B"},
+      // The cells start at 0, but bit 0 of array 1 is set: address 1 inactive.
+      {"5001 F1", {}, true, f1_5001, "k55eedi 5001", "F1", "verified", cleared, "", "", ""},
+      {"5001 F1 that fails",
+       {.readonly5001 = true},
+       true,
+       f1_5001,
+       "k55eedi 5001",
+       "F1",
+       "failed",
+       cleared,
+       "Address 1 Active (array 1 cell 0): wrote 1, read 0",
+       "",
+       ""},
+      {"5001 F2", {}, true, f2_5001, "k55eedi 5001", "F2", "read", shipped_numbers, "", "", ""},
+      {"5001 F2 of nothing",
+       {.no5001 = true},
+       true,
+       f2_5001,
+       "k55eedi 5001",
+       "F2",
+       "failed",
+       "",
+       "",
+       "every array cell read as 1: the PCF5001 did not answer",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<HistoryLine> lines = kept(c.faults, c.mode5001, c.run);
+    ASSERT_EQ(lines.size(), 1u);
+    const HistoryLine& l = lines[0];
+    EXPECT_EQ(l.programme, c.programme);
+    EXPECT_EQ(l.command, c.command);
+    EXPECT_EQ(l.link, "virtual pager");
+    EXPECT_EQ(l.outcome, c.outcome);
+    EXPECT_EQ(numbers_of(l), c.numbers);
+    EXPECT_EQ(l.difference, c.difference);
+    EXPECT_EQ(l.reason, c.reason);
+    EXPECT_EQ(l.backup, c.backup);
+    EXPECT_EQ(l.time.size(), 20u) << l.time;
+  }
+}
+
+// The transfer goes on as ever; the status line tells of the history once,
+// before what it has to say of the transfer.
+TEST_F(StatusLineHistory, AHistoryThatCannotBeWrittenIsToldOnceOnTheStatusLine) {
+  std::filesystem::create_directory("history.jsonl");
+  History history("history.jsonl");
+  Watched w;
+  w.status.keep_history(&history, "k55eedi");
+  w.rig.start();
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");
+  EXPECT_EQ(w.status.text(),
+            " History not written: cannot open history.jsonl: a folder, not a regular file."
+            " Verified. Link: virtual pager");
+  w.rig.keys({key::Space, key::F2});
+  EXPECT_EQ(w.status.text(), " Read kept as B");
+  EXPECT_EQ(w.rig.pager.memory(), pager::as_shipped());
 }
 
 }  // namespace

@@ -924,7 +924,11 @@ def scenario_status(env):
     kept = [os.path.join(backups, n) for n in os.listdir(backups)]
     check(len(kept) == 1, "one read, backups %s" % kept)
     status_line(t, " Read kept as " + kept[0], fitted(" Read kept as ", kept[0]))
-    check(re.fullmatch(r"\d{8}-\d{6}\.bin", os.path.basename(kept[0])), "backup named %s" % kept[0])
+    check(re.fullmatch(r"\d{8}-\d{6}-2004000\.bin", os.path.basename(kept[0])), "backup named %s" % kept[0])
+    with open(os.path.join(env.state, "k55eedi", "history.jsonl")) as f:
+        lines = [json.loads(l) for l in f]
+    check([(l["programme"], l["command"], l["outcome"], l["backup"]) for l in lines[-1:]] ==
+          [("k55eedi", "F2", "read", kept[0])], "the history after F2: %s" % lines)
     with open(kept[0], "rb") as f, open(env.pager, "rb") as g:
         check(f.read() == g.read(), "the backup differs from the pager's memory it was read from")
     t.wait_screen(page1, "page 1 after the read")
