@@ -21,6 +21,7 @@
 #include "link/lines.h"
 #include "tool/common.h"
 #include "tool/json.h"
+#include "tool/nearest.h"
 
 namespace k55 {
 
@@ -460,7 +461,7 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
   encode_pager(plan, k, img);
   try {
     if (!powered(link, io)) {
-      a.reason = "No power supply error!";
+      a.reason = kNoPowerText;
       return a;
     }
     Images before;
@@ -497,6 +498,55 @@ struct Tally {
   int64_t skipped = 0;
 };
 
+// The attempt in the history, unless it moved nothing (no power).
+void keep_attempt(History& history, int64_t k, const Numbers& numbers, const Attempt& a,
+                  const std::string& journal, const LinkSetup& setup, Streams io) {
+  if (a.reason == kNoPowerText) return;
+  HistoryLine line{.programme = "k55tool",
+                   .command = "batch",
+                   .link = setup.description,
+                   .outcome = a.outcome,
+                   .difference = a.difference,
+                   .reason = a.reason,
+                   .backup = a.backup,
+                   .journal = journal,
+                   .pager = k};
+  for (const auto& [address, number] : numbers) line.numbers.push_back({address, pn_text(number)});
+  keep_in_history(history, std::move(line), io);
+}
+
+void print_summary(const Tally& tally, int64_t start, int64_t count, bool all,
+                   const BatchOptions& o, Streams io) {
+  const int64_t left = count - start - tally.verified - tally.skipped;
+  if (!o.json) {
+    io.out << "batch: " << tally.verified << " verified, " << tally.skipped << " skipped, " << left
+           << " not done, of pagers " << start << " to " << count - 1 << "\n";
+    return;
+  }
+  JsonWriter json(io.out);
+  json.begin_object();
+  json.key("config");
+  json.value(o.config);
+  if (!o.journal.empty()) {
+    json.key("journal");
+    json.value(o.journal);
+  }
+  json.key("verified");
+  json.value(tally.verified);
+  json.key("skipped");
+  json.value(tally.skipped);
+  json.key("not_done");
+  json.value(left);
+  json.key("first");
+  json.value(start);
+  json.key("last");
+  json.value(count - 1);
+  json.key("ok");
+  json.value(all);
+  json.end_object();
+  io.out << "\n";
+}
+
 void tell_link(const LinkSetup& setup, Streams io) {
   io.err << "link: " << setup.description << "\n";
 }
@@ -530,8 +580,12 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
       resume = args[++i];
     } else if (a == "--auto") {
       o.automatic = true;
+    } else if (a == "--json") {
+      o.json = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      *error = "batch: unknown option '" + a + "'";
+      *error = "batch: unknown option '" + a + "'" +
+               did_you_mean(a, {"--count", "--step", "--first", "--journal", "--resume", "--auto",
+                                "--json"});
       return std::nullopt;
     } else if (o.config.empty()) {
       o.config = a;
@@ -569,7 +623,11 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
       return start == kUnreadable ? kTrouble : kRefused;
     }
     if (start == plan.count) {
-      io.out << "batch: every pager of the run is verified; nothing to do\n";
+      if (o.json) {
+        print_summary(Tally{}, start, plan.count, true, o, io);
+      } else {
+        io.out << "batch: every pager of the run is verified; nothing to do\n";
+      }
       return kDone;
     }
     io.err << "resuming at pager " << start << "\n";
@@ -581,13 +639,15 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     io.err << "k55tool: " << error << "\n";
     return kTrouble;
   }
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error);
+  bool in_use = false;
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
-    return kTrouble;
+    return in_use ? kRefused : kTrouble;
   }
   tell_link(*setup, io);
   const std::string backups = backup_dir(default_pager_file(env));
+  History history(history_file(default_pager_file(env)));
   Tally tally;
   Answers answers{in, o.answers_shown};
   bool quit = false;
@@ -605,8 +665,9 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     for (;;) {
       Link link = setup->link();
       link.meter = meter;
-      if (o.automatic && !watch_for_pager(link, plan, off, k, io)) return kTrouble;
+      if (o.automatic && !watch_for_pager(link, plan, off, k, io)) return kRefused;
       const Attempt a = program_pager(link, plan, k, backups, io);
+      keep_attempt(history, k, numbers_of(plan, k), a, o.journal, *setup, io);
       if (!o.journal.empty() && !journal.append(journal_line(k, numbers_of(plan, k), a), &error)) {
         io.err << "k55tool: " << error << "; the run stops\n";
         return kTrouble;
@@ -638,10 +699,9 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
       off = k;  // with --auto a retry waits for the pager to be seated anew
     }
   }
-  const int64_t left = plan.count - start - tally.verified - tally.skipped;
-  io.out << "batch: " << tally.verified << " verified, " << tally.skipped << " skipped, " << left
-         << " not done, of pagers " << start << " to " << plan.count - 1 << "\n";
-  return tally.verified == plan.count - start ? kDone : kRefused;
+  const bool all = tally.verified == plan.count - start;
+  print_summary(tally, start, plan.count, all, o, io);
+  return all ? kDone : kRefused;
 }
 
 }  // namespace k55

@@ -32,6 +32,7 @@ struct BatchOptions {
   // The answers come from a terminal, which shows them; else a newline ends
   // each prompt.
   bool answers_shown = false;
+  bool json = false;  // the summary as one JSON object
 };
 
 // The options of `batch CONFIG --count N ...` (args without "batch");

@@ -6,6 +6,7 @@
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "tool/common.h"
+#include "tool/json.h"
 #include "tool/settings.h"
 
 namespace k55 {
@@ -70,12 +71,27 @@ std::vector<std::string> check_findings(const Images& img) {
   return found;
 }
 
-int check_command(const std::string& file, Streams io) {
+int check_command(const std::string& file, bool json, Streams io) {
   Images img;
   std::string size_warning;
   if (!load_read_side(file, img, io, &size_warning)) return kTrouble;
   std::vector<std::string> found = check_findings(img);
   if (!size_warning.empty()) found.insert(found.begin(), size_warning);
+  if (json) {
+    JsonWriter out(io.out);
+    out.begin_object();
+    out.key("file");
+    out.value(file);
+    out.key("findings");
+    out.begin_array();
+    for (const std::string& f : found) out.value(f);
+    out.end_array();
+    out.key("ok");
+    out.value(found.empty());
+    out.end_object();
+    io.out << "\n";
+    return found.empty() ? kDone : kRefused;
+  }
   for (const std::string& line : found) io.out << line << "\n";
   if (!found.empty()) return kRefused;
   io.out << (file == "-" ? "standard input" : file) << ": sound (checksum "

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/history.h"
 #include "link/link.h"
 #include "model/images.h"
 #include "model/record.h"
@@ -14,6 +15,8 @@ namespace k55 {
 inline constexpr int kDone = 0;
 inline constexpr int kRefused = 1;
 inline constexpr int kTrouble = 2;
+
+inline constexpr const char* kNoPowerText = "No power supply error!";
 
 // Loads the file ("-": standard input) as the programme's load does:
 // missing bytes come in as 0xFF. False, told on io.err with the reason, when
@@ -49,7 +52,12 @@ bool powered(Link& link, Streams io);
 // answered, or empty when the read looks sound.
 std::string read_pager(Link& link, Images& img, Streams io);
 // Writes the write side and reads it back as F1 does; true when it verified.
-// Else the first difference is told on io.err and stays in img.
-bool write_pager(Link& link, Images& img, Streams io);
+// Else how many bytes and cells differ and the first difference are told on
+// io.err (and kept in `report`, when given).
+bool write_pager(Link& link, Images& img, Streams io, TransferReport* report = nullptr);
+
+// Appends the line to the history and returns it as kept (with its time); a
+// history that cannot be written is told on io.err, once.
+HistoryLine keep_in_history(History& history, HistoryLine line, Streams io);
 
 }  // namespace k55

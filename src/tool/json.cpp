@@ -87,6 +87,11 @@ void JsonWriter::value(bool truth) {
   out_ << (truth ? "true" : "false");
 }
 
+void JsonWriter::raw(std::string_view json) {
+  before_value();
+  out_ << json;
+}
+
 // UTF-8 goes out as it is. Control characters, and bytes that are no part of
 // UTF-8 (a file name in another code), go out as \u escapes, a byte standing
 // for the character of the same number, so the output is always valid.

@@ -23,6 +23,8 @@ class JsonWriter {
   void value(const char* text) { value(std::string_view(text)); }
   void value(int64_t number);
   void value(bool truth);
+  // A value that is already JSON text, as another writer made it.
+  void raw(std::string_view json);
 
  private:
   void before_value();

@@ -9,6 +9,7 @@
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "tool/common.h"
+#include "tool/nearest.h"
 #include "tool/settings.h"
 
 namespace k55 {
@@ -114,6 +115,15 @@ int folder_of(const std::string& key) {
   return std::stoi(key.substr(7));
 }
 
+// The names of the settings set changes.
+std::vector<std::string> setting_keys() {
+  Record rec{};
+  std::vector<std::string> names;
+  for (const Setting& s : settings_of(rec))
+    if (s.editable) names.push_back(s.key);
+  return names;
+}
+
 // Applies one KEY=VALUE; the exit status when it cannot.
 int apply(Record& rec, const std::string& assignment, std::vector<int>& folders, Streams io) {
   const size_t eq = assignment.find('=');
@@ -125,7 +135,8 @@ int apply(Record& rec, const std::string& assignment, std::vector<int>& folders,
   const std::string value = assignment.substr(eq + 1);
   std::optional<Setting> s = find_setting(rec, key);
   if (!s || !s->editable) {
-    io.err << "k55tool: " << key << ": no such setting (k55tool --help names them)\n";
+    io.err << "k55tool: " << key << ": no such setting" << did_you_mean(key, setting_keys())
+           << " (k55tool --help names them)\n";
     return kTrouble;
   }
   const std::string problem =
@@ -185,6 +196,11 @@ int set_command(const std::string& in, const std::string& out,
   }
   if (!save_side(out, img.databufout, img.warray1, img.warray2, img.warray3, io)) return kTrouble;
   report_changed_numbers(rec, img, io);
+  return kDone;
+}
+
+int set_keys(Streams io) {
+  for (const std::string& key : setting_keys()) io.out << key << "\n";
   return kDone;
 }
 

@@ -79,41 +79,64 @@ void show_json(const std::string& file, const Images& img, Record& rec, std::ost
   out << "\n";
 }
 
-int setting_differences(Record& ra, Record& rb, std::ostream& out) {
+// One setting, byte or cell that differs between the two files.
+struct Difference {
+  std::string key;    // the setting's name, or where the byte or cell is
+  std::string label;  // the setting's label, or the settings the byte or cell holds
+  std::string a;
+  std::string b;
+};
+
+std::vector<Difference> setting_differences(Record& ra, Record& rb) {
   const std::vector<Setting> a = settings_of(ra);
   const std::vector<Setting> b = settings_of(rb);
-  int count = 0;
+  std::vector<Difference> found;
   for (size_t i = 0; i < a.size(); ++i) {
     const std::string va = with_frame(a[i]);
     const std::string vb = with_frame(b[i]);
-    if (va == vb) continue;
-    out << a[i].label << ": " << va << " -> " << vb << "\n";
-    ++count;
+    if (va != vb) found.push_back({a[i].key, a[i].label, va, vb});
   }
-  return count;
+  return found;
 }
 
-int raw_differences(const Images& a, const Images& b, std::ostream& out) {
-  int count = 0;
+std::vector<Difference> raw_differences(const Images& a, const Images& b) {
+  std::vector<Difference> found;
   for (int i = 0; i < 128; ++i) {
     const uint8_t x = a.databufin[i];
     const uint8_t y = b.databufin[i];
     if (x == y) continue;
-    out << "EEPROM byte " << i << " (" << setting_of_bits(i, static_cast<uint8_t>(x ^ y))
-        << "): " << hex(x, 2) << " -> " << hex(y, 2) << "\n";
-    ++count;
+    found.push_back({"EEPROM byte " + std::to_string(i),
+                     setting_of_bits(i, static_cast<uint8_t>(x ^ y)), hex(x, 2), hex(y, 2)});
   }
   for (int n = 1; n <= 3; ++n) {
     for (int c = 0; c < 38; ++c) {
       const uint8_t x = rarray(a, n)[c];
       const uint8_t y = rarray(b, n)[c];
       if (x == y) continue;
-      out << "array " << n << " cell " << c << " (" << setting_of_cell(n, c) << "): " << hex(x, 2)
-          << " -> " << hex(y, 2) << "\n";
-      ++count;
+      found.push_back({"array " + std::to_string(n) + " cell " + std::to_string(c),
+                       setting_of_cell(n, c), hex(x, 2), hex(y, 2)});
     }
   }
-  return count;
+  return found;
+}
+
+void differences_json(JsonWriter& json, const char* name, const char* what,
+                      const std::vector<Difference>& found) {
+  json.key(name);
+  json.begin_array();
+  for (const Difference& d : found) {
+    json.begin_object();
+    json.key(what);
+    json.value(d.key);
+    json.key(std::string_view(what) == "key" ? "label" : "setting");
+    json.value(d.label);
+    json.key("a");
+    json.value(d.a);
+    json.key("b");
+    json.value(d.b);
+    json.end_object();
+  }
+  json.end_array();
 }
 
 }  // namespace
@@ -131,7 +154,7 @@ int show_command(const std::string& file, bool json, Streams io) {
   return kDone;
 }
 
-int diff_command(const std::string& a, const std::string& b, Streams io) {
+int diff_command(const std::string& a, const std::string& b, bool json, Streams io) {
   Images ia;
   Images ib;
   if (!load_read_side(a, ia, io) || !load_read_side(b, ib, io)) return kTrouble;
@@ -139,9 +162,28 @@ int diff_command(const std::string& a, const std::string& b, Streams io) {
   Record rb;
   decode(ia, ra);
   decode(ib, rb);
-  const int settings = setting_differences(ra, rb, io.out);
-  const int raw = raw_differences(ia, ib, io.out);
-  return settings + raw == 0 ? kDone : kRefused;
+  const std::vector<Difference> settings = setting_differences(ra, rb);
+  const std::vector<Difference> raw = raw_differences(ia, ib);
+  const bool same = settings.empty() && raw.empty();
+  if (json) {
+    JsonWriter out(io.out);
+    out.begin_object();
+    out.key("a");
+    out.value(a);
+    out.key("b");
+    out.value(b);
+    differences_json(out, "settings", "key", settings);
+    differences_json(out, "raw", "place", raw);
+    out.key("ok");
+    out.value(same);
+    out.end_object();
+    io.out << "\n";
+  } else {
+    for (const Difference& d : settings) io.out << d.label << ": " << d.a << " -> " << d.b << "\n";
+    for (const Difference& d : raw)
+      io.out << d.key << " (" << d.label << "): " << d.a << " -> " << d.b << "\n";
+  }
+  return same ? kDone : kRefused;
 }
 
 }  // namespace k55

@@ -2,13 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+#include <map>
 #include <ostream>
+#include <set>
 
 #include "app/usage.h"
 #include "files/backup.h"
+#include "files/history.h"
 #include "tool/batch.h"
 #include "tool/common.h"
+#include "tool/history.h"
+#include "tool/json.h"
+#include "tool/nearest.h"
 
 namespace k55 {
 
@@ -20,14 +28,17 @@ The KRV55 pager's configuration files and pager link, without the screens.
   show FILE [--json]   every setting of a configuration file, as the screens
                        label it, with the bytes carried but not interpreted
                        and the checksum
-  check FILE           the checksum, the fixed cells of array 3 and each
+  check FILE [--json]  the checksum, the fixed cells of array 3 and each
                        correction a load would make; exit 1 when any
-  diff A B             the settings that differ, then the bytes and cells
+  diff A B [--json]    the settings that differ, then the bytes and cells
   set [--force] IN OUT KEY=VALUE...
                        IN with settings changed, written to OUT when the
                        whole configuration encodes
-  read OUT             read the pager into OUT (and a backup)
-  write [--force] IN   write IN to the pager and verify it
+  read OUT [--json]    read the pager into OUT (and a backup)
+  write [--force] IN [--json]
+                       write IN to the pager and verify it
+  verify FILE [--json] read the pager and compare it with FILE, writing
+                       nothing; exit 1 when they differ
   batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
   batch CONFIG --count N [--step S] [--first PN] --resume FILE [--auto]
                        CONFIG to N pagers in a row, pager k with the
@@ -35,9 +46,13 @@ The KRV55 pager's configuration files and pager link, without the screens.
                        (S 8 unless given); each kept, written and verified,
                        one JSON line per pager in the journal; --auto
                        moves on when the pager is taken off and the next
-                       put on, instead of on Enter
+                       put on, instead of on Enter; --json for the summary
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
+  history [--pn NUMBER] [--since DATE] [--json]
+                       every transfer that touched a pager, newest last:
+                       those of one pager number, or since a date
+                       (YYYY-MM-DD, UTC)
   --help               this text
   --version            the version
 
@@ -52,17 +67,23 @@ A folder made inactive takes the folders after it along, as on the screen.
 set and write refuse a file that fails check; --force takes it anyway (set
 with the corrections a load makes, write as it stands).
 
+--json prints one JSON object on one line of standard output; its "ok" is
+true exactly when the exit status is 0.
+
 Exit status: 0 done, sound or no difference (batch: every pager verified);
-1 refused, findings, differences, no power, a failed verification, a probe
-step that got no answer or a batch ended with pagers not done; 2 bad usage,
-a file that cannot be read or written, or a port that cannot be opened.
+1 refused, findings, differences, no power, a failed verification, a link
+that another programme holds, a port that failed during a transfer, a probe
+step that got no answer, a batch ended with pagers not done, or no transfer
+listed by history; 2 bad usage, a file that cannot be read or written, or a
+link that cannot be set up.
 
 The link is the one k55eedi uses: K55EEDI_PORT (sim or a device such as
 /dev/parport0 or /dev/gpiochip0), K55EEDI_GPIO, K55EEDI_PAGER (a name
 ending in / is a folder of pagers, one memory file each, for batch),
 K55EEDI_PAGER_FAULT, K55EEDI_CLOCK, K55EEDI_TRACE. Backups of every read go
-to $XDG_STATE_HOME/k55eedi/backups,
-else ~/.local/state/k55eedi/backups.
+to $XDG_STATE_HOME/k55eedi/backups, else ~/.local/state/k55eedi/backups,
+named by the time and the first active pager number; the history is
+history.jsonl beside them.
 
 A box of pagers, each with its own pager number, from one saved
 configuration: pager k gets 2005000 + 32k for address 1, and addresses 2 to 4
@@ -79,24 +100,74 @@ int usage(Streams io, const std::string& message) {
   return kTrouble;
 }
 
-// The arguments with --force and --json taken out.
-struct Parsed {
-  std::vector<std::string> words;
-  bool force = false;
-  bool json = false;
-  std::string unknown;  // the first option that is none of these
+// The options each command takes, those followed by a value, and its number
+// of words (-1: at least 2).
+struct CommandShape {
+  const char* name;
+  int words;
+  std::vector<std::string> flags;
+  std::vector<std::string> valued = {};
 };
 
-Parsed parse(const std::vector<std::string>& args) {
+const std::vector<CommandShape>& commands() {
+  static const std::vector<CommandShape> all = {
+      {"show", 1, {"--json"}},
+      {"check", 1, {"--json"}},
+      {"diff", 2, {"--json"}},
+      {"set", -1, {"--force", "--keys"}},
+      {"read", 1, {"--json"}},
+      {"write", 1, {"--force", "--json"}},
+      {"verify", 1, {"--json"}},
+      {"probe", 0, {"--json"}},
+      {"history", 0, {"--json"}, {"--pn", "--since"}},
+  };
+  return all;
+}
+
+const CommandShape* shape_of(const std::string& name) {
+  for (const CommandShape& c : commands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// Every name the first word may be.
+std::vector<std::string> command_names() {
+  std::vector<std::string> names = {"batch", "--help", "--version"};
+  for (const CommandShape& c : commands()) names.emplace_back(c.name);
+  return names;
+}
+
+// The arguments with the options taken out.
+struct Parsed {
+  std::vector<std::string> words;
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;
+  std::string problem;  // the first option the command does not take
+};
+
+bool among(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Parsed parse(const std::vector<std::string>& args, const CommandShape& shape) {
   Parsed p;
-  for (size_t i = 1; i < args.size(); ++i) {
+  const std::string& command = args[0];
+  for (size_t i = 1; i < args.size() && p.problem.empty(); ++i) {
     const std::string& a = args[i];
-    if (a == "--force") {
-      p.force = true;
-    } else if (a == "--json") {
-      p.json = true;
-    } else if (a.size() > 1 && a[0] == '-' && p.unknown.empty()) {
-      p.unknown = a;
+    if (among(shape.flags, a)) {
+      p.flags.insert(a);
+    } else if (among(shape.valued, a)) {
+      if (i + 1 == args.size()) {
+        p.problem = command + ": " + a + " takes a value";
+      } else {
+        p.values[a] = args[++i];
+      }
+    } else if (a == "--force" || a == "--json") {
+      p.problem = command + ": takes no " + a;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::vector<std::string> known = shape.flags;
+      known.insert(known.end(), shape.valued.begin(), shape.valued.end());
+      p.problem = command + ": unknown option '" + a + "'" + did_you_mean(a, known);
     } else {
       p.words.push_back(a);
     }
@@ -120,7 +191,52 @@ class Dots : public TransferMeter {
   int units_ = 0;
 };
 
+// The transfer's history line, kept; its --json on standard output.
+void report_transfer(const std::string& command, const std::string& file, const LinkSetup& setup,
+                     const TransferReport& r, int status, bool json, const Environment& env,
+                     Streams io) {
+  HistoryLine line{.programme = "k55tool",
+                   .command = command,
+                   .link = setup.description,
+                   .numbers = r.numbers,
+                   .outcome = r.outcome,
+                   .difference = r.difference,
+                   .reason = r.reason,
+                   .backup = r.backup};
+  // A write refused before the link was touched, or a pager without power,
+  // moved nothing.
+  if (r.outcome != "refused" && r.reason != kNoPowerText) {
+    History history(history_file(default_pager_file(env)));
+    line = keep_in_history(history, std::move(line), io);
+  }
+  if (!json) return;
+  JsonWriter out(io.out);
+  out.begin_object();
+  out.key("file");
+  out.value(file);
+  out.key("transfer");
+  out.raw(history_json(line));
+  if (command != "read") {
+    out.key("bytes");
+    out.value(static_cast<int64_t>(r.bytes));
+    out.key("cells");
+    out.value(static_cast<int64_t>(r.cells));
+  }
+  out.key("findings");
+  out.begin_array();
+  for (const std::string& f : r.findings) out.value(f);
+  out.end_array();
+  out.key("ok");
+  out.value(status == kDone);
+  out.end_object();
+  io.out << "\n";
+}
+
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
+  const bool json = p.flags.count("--json") != 0;
+  if (command == "read" && json && p.words[0] == "-") {
+    return usage(io, "read: --json takes standard output; give OUT a file name");
+  }
   std::string error;
   bool in_use = false;
   std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
@@ -133,43 +249,35 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   Link link = setup->link();
   Dots dots(io.err);
   if (command != "probe") link.meter = &dots;
+  TransferReport report;
+  int status = kTrouble;
   try {
-    if (command == "probe") return probe_command(link, p.json, io);
-    if (command == "read") {
-      return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
-    }
+    if (command == "probe") return probe_command(link, json, io);
     setup->take_store_error();
-    const int status = write_command(link, p.words[0], p.force, io);
+    if (command == "read") {
+      status = read_command(link, p.words[0], backup_dir(default_pager_file(env)), io, &report);
+    } else if (command == "verify") {
+      status = verify_command(link, p.words[0], io, &report);
+    } else {
+      status = write_command(link, p.words[0], p.flags.count("--force") != 0, io, &report);
+    }
     const std::string store_error = setup->take_store_error();
     if (status != kDone && !store_error.empty()) {
       io.err << "k55tool: pager memory file " << setup->pager_file->path()
              << " did not take the data: " << store_error << "\n";
     }
-    return status;
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
-    return kRefused;
+    report.outcome = "failed";
+    report.reason = e.what();
+    status = kRefused;
   }
-}
-
-// The options each command takes, and its number of words (-1: at least 2).
-struct CommandShape {
-  const char* name;
-  int words;
-  bool force;
-  bool json;
-};
-
-constexpr CommandShape kCommands[] = {
-    {"show", 1, false, true},  {"check", 1, false, false}, {"diff", 2, false, false},
-    {"set", -1, true, false},  {"read", 1, false, false},  {"write", 1, true, false},
-    {"probe", 0, false, true},
-};
-
-const CommandShape* shape_of(const std::string& name) {
-  for (const CommandShape& c : kCommands)
-    if (name == c.name) return &c;
-  return nullptr;
+  // A file that could not be loaded, or a write refused before the link was
+  // touched, is no transfer.
+  if (!report.outcome.empty()) {
+    report_transfer(command, p.words[0], *setup, report, status, json, env, io);
+  }
+  return status;
 }
 
 int batch(const std::vector<std::string>& args, Streams io, const Environment& env) {
@@ -180,6 +288,29 @@ int batch(const std::vector<std::string>& args, Streams io, const Environment& e
   options->answers_shown = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
   Dots dots(io.err);
   return batch_command(*options, env, io.in, &dots, io);
+}
+
+int history(const Parsed& p, Streams io, const Environment& env) {
+  HistoryFilter filter;
+  if (const auto pn = p.values.find("--pn"); pn != p.values.end()) {
+    if (pn->second.empty() || pn->second.size() > 7 ||
+        !std::all_of(pn->second.begin(), pn->second.end(), ::isdigit)) {
+      return usage(
+          io, "history: --pn takes a pager number of up to 7 digits, not '" + pn->second + "'");
+    }
+    filter.pn = std::string(7 - pn->second.size(), '0') + pn->second;
+  }
+  if (const auto since = p.values.find("--since"); since != p.values.end()) {
+    if (!is_date(since->second)) {
+      return usage(io,
+                   "history: --since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ (UTC), "
+                   "not '" +
+                       since->second + "'");
+    }
+    filter.since = since->second;
+  }
+  return history_command(history_file(default_pager_file(env)), filter,
+                         p.flags.count("--json") != 0, io);
 }
 
 }  // namespace
@@ -201,23 +332,28 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
   }
   if (command == "batch") return batch(args, io, env);
   const CommandShape* shape = shape_of(command);
-  if (shape == nullptr) return usage(io, "unknown command '" + command + "'");
-  const Parsed p = parse(args);
-  if (!p.unknown.empty()) return usage(io, command + ": unknown option '" + p.unknown + "'");
-  if ((p.force && !shape->force) || (p.json && !shape->json)) {
-    return usage(io, command + ": takes no " + (p.force ? "--force" : "--json"));
+  if (shape == nullptr) {
+    return usage(io, "unknown command '" + command + "'" + did_you_mean(command, command_names()));
   }
+  const Parsed p = parse(args, *shape);
+  if (!p.problem.empty()) return usage(io, p.problem);
   const int n = static_cast<int>(p.words.size());
+  if (p.flags.count("--keys") != 0) {
+    if (n != 0 || p.flags.size() != 1) return usage(io, "set: --keys takes nothing else");
+    return set_keys(io);
+  }
   if (shape->words >= 0 ? n != shape->words : n < 2) {
     return usage(io, command + ": wrong number of arguments");
   }
-  if (command == "show") return show_command(p.words[0], p.json, io);
-  if (command == "check") return check_command(p.words[0], io);
-  if (command == "diff") return diff_command(p.words[0], p.words[1], io);
+  const bool json = p.flags.count("--json") != 0;
+  if (command == "show") return show_command(p.words[0], json, io);
+  if (command == "check") return check_command(p.words[0], json, io);
+  if (command == "diff") return diff_command(p.words[0], p.words[1], json, io);
   if (command == "set") {
     const std::vector<std::string> assignments(p.words.begin() + 2, p.words.end());
-    return set_command(p.words[0], p.words[1], assignments, p.force, io);
+    return set_command(p.words[0], p.words[1], assignments, p.flags.count("--force") != 0, io);
   }
+  if (command == "history") return history(p, io, env);
   return transfer(command, p, io, env);
 }
 

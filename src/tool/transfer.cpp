@@ -1,8 +1,9 @@
-// One transfer over the pager link: a read as F2 makes it, or a write with its
-// verification as F1 makes it.
+// One transfer over the pager link: a read as F2 makes it, a write with its
+// verification as F1 makes it, or a read compared with a file.
 #include <string>
 
 #include "codec/byte_names.h"
+#include "codec/decode.h"
 #include "files/backup.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
@@ -14,25 +15,51 @@ namespace k55 {
 
 namespace {
 
-// What a read that found nobody on the lines looks like.
-std::string silence(const Images& img) {
-  if (every_byte_reads_ff(img.databufin)) {
-    return "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
-  }
-  if (every_cell_reads_one(img)) return "every array cell read as 1: the PCF5001 did not answer";
-  return {};
-}
-
 void read_all(Link& link, Images& img) {
   rd_page(link, img.databufin, 0);
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+}
+
+std::string plural(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// The verdict on a read-back beside what was meant to be there, told on
+// io.err as a write tells it; true when everything matched and the read
+// looks like a chip that answered.
+bool judge(const Images& img, const std::string& nobody, TransferReport* report, Streams io) {
+  const bool same = everything_verified(img);
+  if (report != nullptr) {
+    const Differing d = count_differences(img);
+    report->bytes = d.bytes;
+    report->cells = d.cells;
+    if (!same) report->difference = describe_difference(img);
+    report->reason = nobody;
+  }
+  if (same && nobody.empty()) return true;
+  if (same) {
+    io.err << nobody << "; the write is not verified\n";
+    return false;
+  }
+  const Differing d = count_differences(img);
+  io.err << plural(d.bytes, "byte") << ", " << plural(d.cells, "cell")
+         << " differ; first difference: " << describe_difference(img) << "\n";
+  if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
+  return false;
+}
+
+// The pager numbers of the write side.
+std::vector<PagerNumber> written_numbers(const Images& img) {
+  Images sent = img;
+  read_as_written(sent);
+  return active_numbers(sent);
 }
 
 }  // namespace
 
 bool powered(Link& link, Streams io) {
   if (power_detect(link) == 1) return true;
-  io.err << "No power supply error!\n";
+  io.err << kNoPowerText << "\n";
   return false;
 }
 
@@ -43,12 +70,12 @@ std::string read_pager(Link& link, Images& img, Streams io) {
   read_all(link, img);
   release_pin(link);
   reset_5001(link);
-  const std::string nobody = silence(img);
+  const std::string nobody = nothing_answered(img);
   io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
   return nobody;
 }
 
-bool write_pager(Link& link, Images& img, Streams io) {
+bool write_pager(Link& link, Images& img, Streams io, TransferReport* report) {
   io.err << "Write to pager..." << std::flush;
   reset_5001(link);
   ini_pin(link);
@@ -58,51 +85,94 @@ bool write_pager(Link& link, Images& img, Streams io) {
   read_all(link, img);
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
-  const std::string nobody = silence(img);
+  const std::string nobody = nothing_answered(img);
   const bool good = everything_verified(img) && nobody.empty();
   release_pin(link);
   reset_5001(link);
   io.err << (good ? "ok!" : "fail!") << "\n";
-  if (good) return true;
-  if (everything_verified(img)) {
-    io.err << nobody << "; the write is not verified\n";
-    return false;
-  }
-  io.err << "first difference: " << describe_difference(img) << "\n";
-  if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
-  return false;
+  return judge(img, nobody, report, io);
 }
 
-int read_command(Link& link, const std::string& out, const std::string& backups, Streams io) {
-  if (!powered(link, io)) return kRefused;
+int read_command(Link& link, const std::string& out, const std::string& backups, Streams io,
+                 TransferReport* report) {
+  TransferReport unused;
+  TransferReport& r = report != nullptr ? *report : unused;
+  r.outcome = "failed";
+  if (!powered(link, io)) {
+    r.reason = kNoPowerText;
+    return kRefused;
+  }
   Images img;
   const std::string nobody = read_pager(link, img, io);
+  r.numbers = active_numbers(img);
   // Kept before OUT is written, so that a bad OUT never loses the read.
   std::string error;
   const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
   if (backup) {
     io.err << "backup " << *backup << "\n";
+    r.backup = *backup;
   } else {
     io.err << "k55tool: no backup: " << error << "\n";
   }
   if (!nobody.empty()) {
     io.err << nobody << "; " << (out == "-" ? "standard output" : out) << " not written\n";
+    r.reason = nobody;
     return kRefused;
   }
+  r.outcome = "read";
   if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
   // A read that fails the check is kept, and counts as check counts it.
-  const std::vector<std::string> findings = check_findings(img);
-  for (const std::string& f : findings) io.err << "note: " << f << "\n";
-  return findings.empty() ? kDone : kRefused;
+  r.findings = check_findings(img);
+  for (const std::string& f : r.findings) io.err << "note: " << f << "\n";
+  return r.findings.empty() ? kDone : kRefused;
 }
 
-int write_command(Link& link, const std::string& in, bool force, Streams io) {
+int write_command(Link& link, const std::string& in, bool force, Streams io,
+                  TransferReport* report) {
   Images img;
   if (!load_read_side(in, img, io)) return kTrouble;
-  if (refused_by_check(img, in, force, "writes it as it stands", io)) return kRefused;
+  if (refused_by_check(img, in, force, "writes it as it stands", io)) {
+    if (report != nullptr) {
+      report->outcome = "refused";
+      report->findings = check_findings(img);
+    }
+    return kRefused;
+  }
+  if (report != nullptr) report->outcome = "failed";
   write_as_read(img);
-  if (!powered(link, io)) return kRefused;
-  return write_pager(link, img, io) ? kDone : kRefused;
+  if (report != nullptr) report->numbers = written_numbers(img);
+  if (!powered(link, io)) {
+    if (report != nullptr) report->reason = kNoPowerText;
+    return kRefused;
+  }
+  const bool verified = write_pager(link, img, io, report);
+  if (report != nullptr && verified) report->outcome = "verified";
+  return verified ? kDone : kRefused;
+}
+
+int verify_command(Link& link, const std::string& file, Streams io, TransferReport* report) {
+  Images img;
+  if (!load_read_side(file, img, io)) return kTrouble;
+  TransferReport unused;
+  TransferReport& r = report != nullptr ? *report : unused;
+  r.outcome = "failed";
+  // The file stands where a write would have put what it sends.
+  write_as_read(img);
+  r.numbers = written_numbers(img);
+  if (!powered(link, io)) {
+    r.reason = kNoPowerText;
+    return kRefused;
+  }
+  const std::string nobody = read_pager(link, img, io);
+  if (!nobody.empty()) {
+    io.err << nobody << "; nothing to compare\n";
+    r.reason = nobody;
+    return kRefused;
+  }
+  const bool same = judge(img, nobody, &r, io);
+  r.outcome = same ? "same" : "different";
+  if (same) io.err << "the pager holds " << (file == "-" ? "standard input" : file) << "\n";
+  return same ? kDone : kRefused;
 }
 
 }  // namespace k55

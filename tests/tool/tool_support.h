@@ -81,10 +81,13 @@ class ToolTest : public ::testing::Test {
     std::ostringstream err;
     std::istringstream in(input);
     Output o;
-    o.status = run_tool(args, {out, err, in}, [&env](const char* name) -> const char* {
+    // The state (backups, history) stays in the scratch folder unless the
+    // test names another.
+    const std::string state = path("state");
+    o.status = run_tool(args, {out, err, in}, [&env, &state](const char* name) -> const char* {
       for (const auto& [key, value] : env)
         if (key == name) return value.c_str();
-      return nullptr;
+      return std::string_view(name) == "XDG_STATE_HOME" ? state.c_str() : nullptr;
     });
     o.out = out.str();
     o.err = err.str();

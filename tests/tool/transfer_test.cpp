@@ -227,12 +227,13 @@ TEST_F(TransferTest, AMemoryFileThatCannotBeStoredFailsTheWrite) {
     o = run({"write", path("other.bin")}, env);
   }
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_NE(o.err.find("fail!\nfirst difference"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("fail!\n15 bytes, 15 cells differ; first difference"), std::string::npos)
+      << o.err;
   EXPECT_NE(o.err.find("k55tool: pager memory file " + path("pager.bin") +
                        " did not take the data: " + std::strerror(EFBIG)),
             std::string::npos)
       << o.err;
-  EXPECT_EQ(o.err.find("k55eedi"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("Memory file not written"), std::string::npos) << o.err;
   EXPECT_EQ(read("pager.bin"), shipped());
   run({"read", path("after.bin")}, env);
   EXPECT_EQ(read("after.bin"), shipped()) << "the read shows what the memory holds";
