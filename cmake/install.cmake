@@ -2,6 +2,8 @@
 install(FILES ${CMAKE_SOURCE_DIR}/doc/k55eedi.1 ${CMAKE_SOURCE_DIR}/doc/k55tool.1
         DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/k55eedi)
+# k55tool's completion, where bash-completion looks for it under the prefix.
+install(FILES ${CMAKE_SOURCE_DIR}/completion/k55tool DESTINATION share/bash-completion/completions)
 
 # make install and make uninstall into a staging folder, and make deb; the
 # plain build only.

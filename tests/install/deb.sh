@@ -16,7 +16,8 @@ deb=$(ls "$build"/deb/k55eedi_*.deb) || fail "no package in $build/deb"
 dpkg-deb -c "$deb" >"$work/files"
 for f in usr/bin/k55eedi usr/bin/k55tool usr/share/man/man1/k55eedi.1.gz \
          usr/share/man/man1/k55tool.1.gz usr/share/doc/k55eedi/README.md.gz \
-         usr/share/doc/k55eedi/copyright usr/share/doc/k55eedi/changelog.gz; do
+         usr/share/doc/k55eedi/copyright usr/share/doc/k55eedi/changelog.gz \
+         usr/share/bash-completion/completions/k55tool; do
   grep -q " \./$f\$" "$work/files" || fail "$f not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
