@@ -512,7 +512,7 @@ void keep_attempt(History& history, int64_t k, const Numbers& numbers, const Att
                    .journal = journal,
                    .pager = k};
   for (const auto& [address, number] : numbers) line.numbers.push_back({address, pn_text(number)});
-  keep_in_history(history, std::move(line), io);
+  keep_in_history(history, line, std::time(nullptr), io);
 }
 
 void print_summary(const Tally& tally, int64_t start, int64_t count, bool all,

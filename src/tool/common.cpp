@@ -144,13 +144,10 @@ std::string refusal(uint8_t code, const Record& rec) {
          std::string(rec.address[address].pn, 7) + "):" + refusal_message(code);
 }
 
-HistoryLine keep_in_history(History& history, HistoryLine line, Streams io) {
-  const std::time_t now = std::time(nullptr);
-  history.append(line, now);
-  line.time = utc_text(now);
+void keep_in_history(History& history, const HistoryLine& line, std::time_t when, Streams io) {
+  history.append(line, when);
   const std::string problem = history.take_problem();
   if (!problem.empty()) io.err << "k55tool: history not written: " << problem << "\n";
-  return line;
 }
 
 }  // namespace k55

@@ -56,8 +56,8 @@ std::string read_pager(Link& link, Images& img, Streams io);
 // io.err (and kept in `report`, when given).
 bool write_pager(Link& link, Images& img, Streams io, TransferReport* report = nullptr);
 
-// Appends the line to the history and returns it as kept (with its time); a
-// history that cannot be written is told on io.err, once.
-HistoryLine keep_in_history(History& history, HistoryLine line, Streams io);
+// Appends the line, stamped `when`, to the history; a history that cannot be
+// written is told on io.err, once.
+void keep_in_history(History& history, const HistoryLine& line, std::time_t when, Streams io);
 
 }  // namespace k55

@@ -195,21 +195,24 @@ class Dots : public TransferMeter {
 void report_transfer(const std::string& command, const std::string& file, const LinkSetup& setup,
                      const TransferReport& r, int status, bool json, const Environment& env,
                      Streams io) {
-  HistoryLine line{.programme = "k55tool",
-                   .command = command,
-                   .link = setup.description,
-                   .numbers = r.numbers,
-                   .outcome = r.outcome,
-                   .difference = r.difference,
-                   .reason = r.reason,
-                   .backup = r.backup};
+  const std::time_t now = std::time(nullptr);
+  const HistoryLine line{.time = utc_text(now),
+                         .programme = "k55tool",
+                         .command = command,
+                         .link = setup.description,
+                         .numbers = r.numbers,
+                         .outcome = r.outcome,
+                         .difference = r.difference,
+                         .reason = r.reason,
+                         .backup = r.backup};
   // A write refused before the link was touched, or a pager without power,
   // moved nothing.
   if (r.outcome != "refused" && r.reason != kNoPowerText) {
     History history(history_file(default_pager_file(env)));
-    line = keep_in_history(history, std::move(line), io);
+    keep_in_history(history, line, now, io);
   }
-  if (!json) return;
+  // A status of 2 (OUT that cannot be written) gives no object.
+  if (!json || status == kTrouble) return;
   JsonWriter out(io.out);
   out.begin_object();
   out.key("file");
