@@ -172,7 +172,7 @@ using A = Structaddr;
 using F = Structpbox;
 using R = Record;
 
-const SettingRow kRows[] = {
+constexpr SettingRow kRows[] = {
     // Page 1: an address's rows ...
     typed<&A::pn>("pn", "PN", Chars::decimal, Mode::Pn, number_spots),
     choice<&A::msgtype>("msgtype", "Message type", text_msgtype, Mode::MsgType, message_type_spots),
