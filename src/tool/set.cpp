@@ -115,15 +115,6 @@ int folder_of(const std::string& key) {
   return std::stoi(key.substr(7));
 }
 
-// The names of the settings set changes.
-std::vector<std::string> setting_keys() {
-  Record rec{};
-  std::vector<std::string> names;
-  for (const Setting& s : settings_of(rec))
-    if (s.editable) names.push_back(s.key);
-  return names;
-}
-
 // Applies one KEY=VALUE; the exit status when it cannot.
 int apply(Record& rec, const std::string& assignment, std::vector<int>& folders, Streams io) {
   const size_t eq = assignment.find('=');
