@@ -26,13 +26,6 @@ std::string plural(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// The pager numbers a write sent.
-std::vector<PagerNumber> written_numbers(const Images& img) {
-  Images sent = img;
-  read_as_written(sent);
-  return active_numbers(sent);
-}
-
 }  // namespace
 
 StatusLine::StatusLine(std::string link_description, Show show, Backup backup)

@@ -189,4 +189,10 @@ std::vector<PagerNumber> active_numbers(const Images& img) {
   return numbers;
 }
 
+std::vector<PagerNumber> written_numbers(const Images& img) {
+  Images sent = img;
+  read_as_written(sent);
+  return active_numbers(sent);
+}
+
 }  // namespace k55

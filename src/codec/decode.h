@@ -29,5 +29,7 @@ struct PagerNumber {
 // The active addresses of the read side, address 0 first; none when every
 // enable cell reads 1 (a PCF5001 that did not answer).
 std::vector<PagerNumber> active_numbers(const Images& img);
+// The same of the write side: the numbers a write sends.
+std::vector<PagerNumber> written_numbers(const Images& img);
 
 }  // namespace k55

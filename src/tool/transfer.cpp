@@ -29,8 +29,8 @@ std::string plural(int n, const char* what) {
 // looks like a chip that answered.
 bool judge(const Images& img, const std::string& nobody, TransferReport* report, Streams io) {
   const bool same = everything_verified(img);
+  const Differing d = count_differences(img);
   if (report != nullptr) {
-    const Differing d = count_differences(img);
     report->bytes = d.bytes;
     report->cells = d.cells;
     if (!same) report->difference = describe_difference(img);
@@ -41,18 +41,10 @@ bool judge(const Images& img, const std::string& nobody, TransferReport* report,
     io.err << nobody << "; the write is not verified\n";
     return false;
   }
-  const Differing d = count_differences(img);
   io.err << plural(d.bytes, "byte") << ", " << plural(d.cells, "cell")
          << " differ; first difference: " << describe_difference(img) << "\n";
   if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
   return false;
-}
-
-// The pager numbers of the write side.
-std::vector<PagerNumber> written_numbers(const Images& img) {
-  Images sent = img;
-  read_as_written(sent);
-  return active_numbers(sent);
 }
 
 }  // namespace

@@ -111,7 +111,9 @@ TEST_F(CounterTest, EveryTransferOfTheToolIsALineOfTheHistory) {
     EXPECT_EQ(text(l, "difference").rfind(*c.difference ? c.difference : "(none)", 0), 0u);
     EXPECT_EQ(text(l, "reason").rfind(*c.reason ? c.reason : "(none)", 0), 0u);
     EXPECT_EQ(l.find("backup") != nullptr, c.backup);
-    if (c.backup) EXPECT_TRUE(std::filesystem::exists(text(l, "backup")));
+    if (c.backup) {
+      EXPECT_TRUE(std::filesystem::exists(text(l, "backup")));
+    }
     EXPECT_EQ(l.find("journal"), nullptr);
   }
   // Nothing moved: a pager without power, a file that fails the check.
