@@ -177,8 +177,9 @@ TEST_F(MemoryFile, OneProgrammeAtATime) {
 TEST_F(MemoryFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
   VirtualClock clock;
-  for (const fs::path& path : {fifo, dir, fs::path("/dev/null")}) {
+  for (const fs::path& path : {fifo, dir / "folder", fs::path("/dev/null")}) {
     SCOPED_TRACE(path);
     std::string error;
     EXPECT_EQ(FilePager::open(clock, path.string(), {}, &error), nullptr);
