@@ -51,6 +51,21 @@ bool steady(const std::string& dir, bool above, std::string* error) {
   return true;
 }
 
+// `dir` as it is on the disk (a link is judged by where it leads), and
+// every folder above it.
+bool steady_from(const std::string& dir, bool above, std::string* error) {
+  char* real = ::realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return fail(error, "folder " + dir + ": " + std::strerror(errno));
+  const fs::path path = real;
+  std::free(real);
+  if (!steady(path.string(), above, error)) return false;
+  for (fs::path up = path; up != up.root_path();) {
+    up = up.parent_path();
+    if (!steady(up.string(), true, error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string state_dir() {
@@ -74,20 +89,16 @@ std::string default_memory_path(const char* xdg_state_home, const char* home) {
 }
 
 bool steady_folder(const std::string& dir, std::string* error) {
-  // The folders as they are on the disk: a link is judged by where it leads.
-  char* real = ::realpath(dir.c_str(), nullptr);
-  if (real == nullptr) return fail(error, "folder " + dir + ": " + std::strerror(errno));
-  const fs::path path = real;
-  std::free(real);
-  if (!steady(path.string(), false, error)) return false;
-  for (fs::path up = path; up != up.root_path();) {
-    up = up.parent_path();
-    if (!steady(up.string(), true, error)) return false;
-  }
-  return true;
+  return steady_from(dir, false, error);
 }
 
 bool make_state_folder(const std::string& dir, std::string* error) {
+  // Nothing is made below a folder that others could steer.
+  fs::path existing = dir;
+  while (::access(existing.c_str(), F_OK) != 0 && existing.has_relative_path()) {
+    existing = existing.parent_path().empty() ? "." : existing.parent_path();
+  }
+  if (existing != fs::path(dir) && !steady_from(existing.string(), true, error)) return false;
   fs::path made;
   for (const fs::path& part : fs::path(dir)) {
     made /= part;
