@@ -37,7 +37,7 @@ std::string stamp(std::time_t when) {
 // A new whole file under a temporary name; empty when it cannot be made.
 std::string write_temp(const std::string& dir, const ConfigBytes& bytes, const std::string& what,
                        std::string* error) {
-  std::string temp = temp_template(dir + "/" + what);
+  std::string temp = temp_template(dir + "/any");  // only its folder counts
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     fail(error, "cannot write a " + what + " in " + dir + ": " + std::strerror(errno));

@@ -114,8 +114,8 @@ std::string state_subfolder(const std::string& name, std::string* error) {
   return make_state_folder(dir, error) ? dir : std::string();
 }
 
-int create_state_file(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStateFileMode);
+int open_state_file(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, kStateFileMode);
 }
 
 }  // namespace k55

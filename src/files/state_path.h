@@ -34,9 +34,9 @@ bool make_state_folder(const std::string& dir, std::string* error);
 // `name` is empty), made and checked as above; empty, with a message, when
 // it cannot be used.
 std::string state_subfolder(const std::string& name, std::string* error);
-// Creates the new file `path` for writing with kStateFileMode, never through
-// a symbolic link and never over a file that exists: its descriptor, or -1
-// with errno set.
-int create_state_file(const std::string& path);
+// open(2) of a file of the state with these flags (O_CREAT, O_EXCL,
+// O_APPEND, ...), never through a symbolic link; a new file gets
+// kStateFileMode. Its descriptor, or -1 with errno set.
+int open_state_file(const std::string& path, int flags);
 
 }  // namespace k55

@@ -69,7 +69,8 @@ std::string keep_backup(const k55::Images& img) {
 std::string keep_unsaved(const k55::Images& img) {
   std::string error;
   std::optional<std::string> path = k55::write_unsaved(img, &error);
-  return path ? "the configuration on the screen is kept in " + *path + " (F4 loads it)"
+  return path ? "the configuration on the screen is kept in " + *path +
+                    " (copy it where you start k55eedi to load it with F4)"
               : "the configuration on the screen could not be kept: " + error;
 }
 

@@ -1,6 +1,7 @@
 // Where the virtual pager's memory lives when nothing says otherwise.
 #include "files/state_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,13 +47,17 @@ TEST_F(StateFolder, IsMadeForTheUserAloneWithTheFoldersAboveIt) {
   ASSERT_EQ(runs, (dir_ / "st/k55eedi/runs").string()) << error;
   for (const char* made : {"st", "st/k55eedi", "st/k55eedi/runs"}) EXPECT_EQ(perms(made), 0700u);
 
-  const int fd = create_state_file(runs + "/one");
+  const int kNew = O_WRONLY | O_CREAT | O_EXCL;
+  const int fd = open_state_file(runs + "/one", kNew);
   ASSERT_GE(fd, 0);
   close(fd);
   EXPECT_EQ(perms(runs + "/one"), 0600u);
-  EXPECT_LT(create_state_file(runs + "/one"), 0);
+  EXPECT_LT(open_state_file(runs + "/one", kNew), 0);
+  const int again = open_state_file(runs + "/one", O_WRONLY | O_APPEND);
+  EXPECT_GE(again, 0);
+  close(again);
   std::filesystem::create_symlink(dir_ / "elsewhere", runs + "/link");
-  EXPECT_LT(create_state_file(runs + "/link"), 0);
+  EXPECT_LT(open_state_file(runs + "/link", O_WRONLY | O_CREAT | O_APPEND), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere"));
 }
 
@@ -120,7 +125,9 @@ TEST_F(StateFolder, AFolderOthersCouldSteerIsRefusedSayingWhatToFix) {
     std::string error;
     const bool steady = make_state_folder(c.make(), &error);
     EXPECT_EQ(steady, c.says.empty()) << error;
-    if (!c.says.empty()) EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    if (!c.says.empty()) {
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
   }
 }
 
