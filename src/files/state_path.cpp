@@ -95,7 +95,7 @@ bool steady_folder(const std::string& dir, std::string* error) {
 bool make_state_folder(const std::string& dir, std::string* error) {
   // Nothing is made below a folder that others could steer.
   fs::path existing = dir;
-  while (::access(existing.c_str(), F_OK) != 0 && existing.has_relative_path()) {
+  while (::access(existing.c_str(), F_OK) != 0 && existing.has_relative_path() && existing != ".") {
     existing = existing.parent_path().empty() ? "." : existing.parent_path();
   }
   if (existing != fs::path(dir) && !steady_from(existing.string(), true, error)) return false;
