@@ -137,7 +137,7 @@ bool open_device(LinkSetup& setup, const Environment& env, const std::string& po
   if (!gpio) return false;
   const bool own = given != nullptr && *given != '\0';
   setup.description = gpio->chip().text() + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
-  if (!own) setup.warning = gpio_chip_warning(gpio->chip());
+  if (on_default_lines(*wiring)) setup.warning = gpio_chip_warning(gpio->chip());
   setup.sda_drive = drive_name(wiring->sda_drive);
   setup.device = std::move(gpio);
   return true;

@@ -42,8 +42,8 @@ bool names_gpio_chip(const std::string& port);
 // in *error, when no chip has that label.
 std::string gpio_chip_path(const std::string& port, std::string* error);
 
-// For a chip the default wiring was not made for: a warning that names the
-// header's likely chip. Empty for the chips it was made for.
+// For a chip the default wiring's lines were not made for: a warning that
+// names the header's likely chip. Empty for the chips they were made for.
 std::string gpio_chip_warning(const GpioChip& chip);
 
 // The one request for every wire, indexed as kWires: the outputs with their

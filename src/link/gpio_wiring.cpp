@@ -143,6 +143,11 @@ bool parse_entry(Parse& p, std::string_view entry, std::string* error) {
 
 }  // namespace
 
+bool on_default_lines(const GpioWiring& wiring) {
+  std::string error;
+  return wiring.lines == parse_gpio_wiring(kDefaultGpioWiring, &error)->lines;
+}
+
 const char* drive_name(Drive drive) {
   return kDriveNames[static_cast<int>(drive)];
 }

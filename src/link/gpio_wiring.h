@@ -112,6 +112,9 @@ std::optional<GpioWiring> parse_gpio_wiring(std::string_view text, std::string* 
 // The wiring K55EEDI_GPIO gives: the default when the variable is unset or empty.
 std::optional<GpioWiring> gpio_wiring_from(const char* value, std::string* error);
 
+// Whether the wires are on the default wiring's lines, whatever the settings.
+bool on_default_lines(const GpioWiring& wiring);
+
 // The names K55EEDI_GPIO gives a drive and a bias.
 const char* drive_name(Drive drive);
 const char* bias_name(Bias bias);

@@ -48,6 +48,11 @@ TEST(GpioWiring, DriveAndBiasesAreSetAndOneCommaMayLeadOrTrail) {
   EXPECT_EQ(wiring->bias[static_cast<int>(Wire::sda_in)], Bias::pull_up);
   EXPECT_EQ(wiring->bias[static_cast<int>(Wire::read_data)], Bias::as_is);
   EXPECT_EQ(wiring->lines[static_cast<int>(Wire::reset)], 17u);
+  EXPECT_TRUE(on_default_lines(*wiring)) << "the settings leave the lines as they were";
+  EXPECT_FALSE(on_default_lines(*parse_gpio_wiring(
+      "read_data=0,power=1,sda_in=2,p16=3,p09=4,mhz_enable=5,write_data=6,data_enable=7,"
+      "clock=8,sda=9,scl=10,reset=11",
+      &error)));
 }
 
 TEST(GpioWiring, RefusalsSayWhich) {
