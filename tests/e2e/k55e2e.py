@@ -1383,6 +1383,21 @@ def gpio_boards(env, written, shipped):
     check("gpio-standin: /dev/gpiochip0 released, lines not at rest: reset low, scl low, sda low, clock high, "
           "write_data low, p09 low" in r.stderr, "a cable without its pulls: %r" % r.stderr)
 
+    # The lines are held under the holder's own name: k55tool writes while a
+    # second k55tool, started once the write is under way, is refused.
+    trace, go = os.path.join(env.root, "holder.vcd"), os.path.join(env.root, "holder.go")
+    script = '"$0" write "$1" >/dev/null 2>&1 & while [ ! -e "$2" ]; do sleep 0.05; done; "$0" read second.cfg; wait $!'
+    second = subprocess.Popen([env.standin, "--", "sh", "-c", script, env.tool, written, go], cwd=env.work,
+                              env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + STANDIN_WAIT
+    while not (os.path.exists(trace) and len(vcd_changes(trace)) > 500):
+        check(time.monotonic() < deadline and second.poll() is None, "the first write through the stand-in did not get going")
+        time.sleep(POLL)
+    open(go, "w").close()
+    err = second.communicate(timeout=120)[1]
+    check("/dev/gpiochip0: line 17 (reset) is in use by k55tool" in err, "the second k55tool names no holder: %r" % err)
+
     r = run([], [env.tool, "probe"], {"K55EEDI_GPIO": "reset=17"})
     check(r.returncode == 2 and "gpio-standin:" not in r.stderr, "a wiring refused before any line: %d %r" % (r.returncode, r.stderr))
 
