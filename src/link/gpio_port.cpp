@@ -193,6 +193,10 @@ bool names_gpio_chip(const std::string& port) {
 std::string gpio_chip_path(const std::string& port, std::string* error) {
   if (port.rfind(kLabelPrefix, 0) != 0) return port;
   const std::string label = port.substr(std::strlen(kLabelPrefix));
+  if (label.empty()) {
+    *error = port + ": no label (gpio:LABEL, e.g. gpio:pinctrl-bcm2835)";
+    return std::string();
+  }
   std::string seen;
   for (const GpioChip& chip : all_chips()) {
     if (chip.label == label) return chip.path;
@@ -207,9 +211,9 @@ std::string gpio_chip_path(const std::string& port, std::string* error) {
 
 std::string gpio_chip_warning(const GpioChip& chip) {
   if (header_chip(chip.label)) return std::string();
-  std::string head = chip.path + " is " +
-                     (chip.label.empty() ? "a chip with no label" : chip.label) +
-                     ", not a chip the default wiring was made for";
+  const std::string head = chip.path + " is " +
+                           (chip.label.empty() ? "a chip with no label" : chip.label) +
+                           ", not a chip the default wiring was made for";
   for (const GpioChip& other : all_chips()) {
     if (header_chip(other.label)) {
       return head + "; the header's is likely " + other.text() + " (K55EEDI_PORT=" + kLabelPrefix +
