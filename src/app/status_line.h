@@ -18,11 +18,16 @@ class StatusLine : public CommandObserver, public TransferMeter {
   using Show = std::function<void(const std::string&)>;
   // Keeps a read as a backup: its path, or empty with the reason in *error.
   using Backup = std::function<std::string(const Images&, std::string* error)>;
+  // Keeps what the operator edited; returns what to tell the operator.
+  using Keep = std::function<std::string(const Images&)>;
 
   StatusLine(std::string link_description, Show show, Backup backup = nullptr);
   // Why the link did not take a store since it was last asked (the virtual
   // pager's memory file that cannot be written); empty when it took.
   void on_store_error(std::function<std::string()> take) { take_store_error_ = std::move(take); }
+  // Keeps the edits of a programme that ends for want of power; returns what
+  // to tell the operator once the screen is gone.
+  void on_power_lost(Keep keep) { keep_unsaved_ = std::move(keep); }
   // Each transfer's outcome goes to `history` as `programme`'s ("k55eedi",
   // "k55eedi 5001"); a history that cannot be written is told once.
   void keep_history(History* history, std::string programme) {
@@ -38,8 +43,14 @@ class StatusLine : public CommandObserver, public TransferMeter {
   void array_cell() override;
   void file_loaded(const std::string& name, const std::string& problem) override;
   void file_saved(const std::string& name, const std::string& problem) override;
+  void command_begin() override;
+  void file_checked(const std::string& name, const std::string& fault) override;
+  void check_answered(bool taken) override;
+  void power_lost(const Images& img, const std::string& problem) override;
 
   const std::string& text() const { return text_; }
+  // What to tell on the terminal after the programme's end; empty when nothing.
+  const std::string& parting_words() const { return parting_; }
 
  private:
   void progress();
@@ -52,6 +63,11 @@ class StatusLine : public CommandObserver, public TransferMeter {
   Show show_;
   Backup backup_;
   std::function<std::string()> take_store_error_;
+  Keep keep_unsaved_;
+  std::string parting_;
+  // A loaded file under its check question: its name and what is wrong.
+  std::string checked_name_;
+  std::string checked_fault_;
   History* history_ = nullptr;
   std::string programme_;
   std::string text_;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/durable.h"
+#include "files/state_path.h"
 
 namespace k55 {
 
@@ -44,19 +45,40 @@ std::string failure(const std::string& kind) {
   return kind.empty() ? std::strerror(errno) : kind + ", not a regular file";
 }
 
+// The history open for appending, made when missing, through the state
+// folder's rules; never a FIFO or a device, whose open could wait. -1, with
+// the reason, when it cannot be used.
+int open_for_append(const std::string& path, bool* fresh, std::string* error) {
+  const fs::path folder = fs::path(path).parent_path();
+  std::string why;
+  if (!folder.empty() && !make_state_folder(folder.string(), &why)) {
+    *error = "cannot use the folder " + folder.string() + ": " + why;
+    return -1;
+  }
+  struct stat st {};
+  *fresh = ::stat(path.c_str(), &st) != 0;
+  const int fd = open_state_file(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+  if (fd < 0) {
+    const bool other = !*fresh && !S_ISREG(st.st_mode);
+    *error = "cannot open " + path + ": " +
+             (other ? failure(kind_of(st.st_mode)) : std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "cannot open " + path + ": " + failure(kind_of(st.st_mode));
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 // Appends the whole line and syncs it; the reason when it cannot.
 std::string write_line(const std::string& path, const std::string& text) {
-  const fs::path folder = fs::path(path).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) fs::create_directories(folder, ec);
-  if (ec) return "cannot create " + folder.string() + ": " + ec.message();
-  struct stat st {};
-  const bool fresh = ::stat(path.c_str(), &st) != 0;
-  std::string kind;
-  const int fd = open_regular(path, O_RDWR | O_APPEND | O_CREAT, 0600, &kind);
-  if (fd < 0) {
-    return "cannot open " + path + ": " + failure(kind);
-  }
+  bool fresh = false;
+  std::string problem;
+  const int fd = open_for_append(path, &fresh, &problem);
+  if (fd < 0) return problem;
   // A line cut off (a power cut) is ended first, so that this one stands on
   // its own; a write that fails is taken back, so that none is torn.
   struct stat at {};
@@ -73,7 +95,7 @@ std::string write_line(const std::string& path, const std::string& text) {
   if (!written || !closed) {
     return "cannot write " + path + ": " + std::strerror(written ? errno : cause);
   }
-  if (fresh) sync_directory(folder.empty() ? "." : folder.string());
+  if (fresh) sync_directory(directory_of(path));
   return {};
 }
 

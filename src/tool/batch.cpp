@@ -549,6 +549,7 @@ void print_summary(const Tally& tally, int64_t start, int64_t count, bool all,
 
 void tell_link(const LinkSetup& setup, Streams io) {
   io.err << "link: " << setup.description << "\n";
+  if (!setup.warning.empty()) io.err << "k55tool: warning: " << setup.warning << "\n";
 }
 
 }  // namespace
@@ -640,7 +641,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     return kTrouble;
   }
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     return in_use ? kRefused : kTrouble;

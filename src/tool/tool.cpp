@@ -311,20 +311,21 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   std::string error;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
     return in_use ? kRefused : kTrouble;
   }
   io.err << "link: " << setup->description << "\n";
+  if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
   Link link = setup->link();
   Dots dots(io.err);
   if (command != "probe") link.meter = &dots;
   TransferReport report;
   int status = kTrouble;
   try {
-    if (command == "probe") return probe_command(link, json, io);
+    if (command == "probe") return probe_command(link, *setup, json, io);
     setup->take_store_error();
     if (command == "read") {
       status = read_command(link, p.words[0], backup_dir(default_pager_file(env)), io, &report);

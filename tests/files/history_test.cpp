@@ -111,7 +111,7 @@ TEST_F(HistoryTest, AHistoryThatCannotBeWrittenIsToldOnce) {
       {"a folder in its place", [] { std::filesystem::create_directories("a/history.jsonl"); },
        "a/history.jsonl", "cannot open a/history.jsonl: a folder, not a regular file"},
       {"a file in place of its folder", [] { std::ofstream("b"); }, "b/history.jsonl",
-       "cannot create b: "},
+       "cannot use the folder b: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
