@@ -22,10 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "link/at24c01.h"
 #include "link/gpio_port.h"
 #include "link/lines.h"
-#include "link/pcf5001.h"
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
 #include "model/images.h"
@@ -33,6 +31,7 @@
 #include "pager/virtual_pager.h"
 #include "tool/common.h"
 #include "tool/tool.h"
+#include "transfer/transfer.h"
 
 namespace {
 
@@ -277,27 +276,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 38; ++i) (*cells)[i] = static_cast<uint8_t>((i * 7 + 1) % 3 == 0);
   }
 
-  const Run write = measure(clock, counted, [&] {
-    reset_5001(link);
-    ini_pin(link);
-    wr_page(link, img.databufout, 0);
-    for (uint16_t a = 1; a <= 3; ++a) wr_array(link, img, a);
-    rd_page(link, img.databufin, 0);
-    for (uint16_t a = 1; a <= 3; ++a) rd_array(link, img, a);
-    release_pin(link);
-  });
-  const bool verified =
-      verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
-      cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
+  bool verified = false;
+  const Run write =
+      measure(clock, counted, [&] { verified = write_and_verify(link, img, nullptr); });
 
   Images back{};
-  const Run read = measure(clock, counted, [&] {
-    reset_5001(link);
-    ini_pin(link);
-    rd_page(link, back.databufin, 0);
-    for (uint16_t a = 1; a <= 3; ++a) rd_array(link, back, a);
-    release_pin(link);
-  });
+  const Run read = measure(clock, counted, [&] { read_pager(link, back, nullptr); });
 
   report("write+verify", write, device != nullptr);
   report("read", read, device != nullptr);

@@ -175,4 +175,11 @@ uint8_t conv_databufout(Record& rec, Images& img) {
   return kEncoded;
 }
 
+// The encoder sets none of the cells that deflt5001warray3 sets, so the save,
+// which takes them the other way round, builds the same write side.
+uint8_t encode_record(Record& rec, Images& img) {
+  deflt5001warray3(img);
+  return conv_databufout(rec, img);
+}
+
 }  // namespace k55

@@ -15,5 +15,8 @@ uint8_t dpda_modelnum(const char* c);
 int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno);
 // Returns the encoding result: 0 to 8 refuse the record, 9 is success.
 uint8_t conv_databufout(Record& rec, Images& img);
+// The write side of the record as every write and save builds it: the fixed
+// cells of array 3 (deflt5001warray3), then conv_databufout; its result.
+uint8_t encode_record(Record& rec, Images& img);
 
 }  // namespace k55

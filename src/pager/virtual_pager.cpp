@@ -33,8 +33,7 @@ Memory as_shipped() {
   Record rec{};
   Images img{};
   initram(rec);
-  deflt5001warray3(img);
-  conv_databufout(rec, img);
+  encode_record(rec, img);
   return write_side_bytes(img);
 }
 
