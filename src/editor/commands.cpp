@@ -7,15 +7,16 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "console/drawing.h"
 #include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
 #include "editor/folders.h"
 #include "editor/pages.h"
-#include "editor/system.h"
 #include "files/configfile.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "programme/system.h"
 #include "transfer/transfer.h"
 
 namespace k55 {

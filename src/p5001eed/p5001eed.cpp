@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/drawing.h"
 #include "console/keys.h"
-#include "editor/pages.h"
-#include "editor/system.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
+#include "programme/system.h"
 #include "transfer/transfer.h"
 
 namespace k55 {

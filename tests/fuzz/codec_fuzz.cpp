@@ -13,11 +13,11 @@
 #include "codec/validate.h"
 #include "console/scripted_console.h"
 #include "editor/folders.h"
-#include "editor/system.h"
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/port.h"
 #include "model/layout.h"
+#include "programme/system.h"
 
 namespace {
 

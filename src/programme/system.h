@@ -4,10 +4,10 @@
 #pragma once
 
 #include "console/console.h"
-#include "editor/editor_state.h"
 #include "link/link.h"
 #include "model/images.h"
 #include "model/record.h"
+#include "programme/editor_state.h"
 #include "transfer/observer.h"
 
 namespace k55 {
