@@ -10,7 +10,7 @@ set(rules
     "Adr\\. input err!|codec/pagernum.h"
     "Same address error!  Please|codec/pagernum.h"
     "Frames of Adr 1 & 2|codec/pagernum.h"
-    "\\{6, 1\\}|codec/pagernum.h"
+    "\\{6, 1\\}|codec/array3.h"
     "cmp38\\(img\\.rarray|"
     "verifybuf\\(img\\.databufin|link/verified.cpp"
     "delayusingrtc\\(link, 0x|"

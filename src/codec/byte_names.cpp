@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/pagernum.h"
+#include "codec/array3.h"
 
 namespace k55 {
 

@@ -1,5 +1,6 @@
 #include "codec/encode.h"
 
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/pagernum.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/array3.h"
 #include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "codec/encode.h"
