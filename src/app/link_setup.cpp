@@ -1,11 +1,6 @@
 #include "app/link_setup.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "files/state_path.h"
@@ -34,33 +29,6 @@ bool open_trace(LinkSetup& setup, const std::string& path, Port& port, std::stri
   return setup.trace != nullptr;
 }
 
-// The file of pager `number` of a box, with the ending `ext`.
-std::string box_file(const std::string& box, int number, const char* ext) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d%s", number, ext);
-  return box + name;
-}
-
-// The faults of a box's pager for this connection only; the file is taken
-// away once read. False, with a message, when it cannot be read or removed.
-bool take_pager_faults(const std::string& path, std::string& names, std::string* error) {
-  std::ifstream in(path);
-  if (!in) return true;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (std::remove(path.c_str()) != 0) {
-    *error = "cannot remove " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string fault_error;
-  if (!pager::Faults::parse(text, &fault_error)) {
-    *error = path + ": " + fault_error;
-    return false;
-  }
-  if (!text.empty()) names += (names.empty() ? "" : ",") + text;
-  return true;
-}
-
 // Connects the virtual pager on the memory file `path`, the trace (if any)
 // following it.
 bool connect_virtual(LinkSetup& setup, const std::string& path, const std::string& fault_names,
@@ -86,9 +54,8 @@ bool connect_virtual(LinkSetup& setup, const std::string& path, const std::strin
 // there in place of the one before.
 bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* error,
                        bool* in_use = nullptr) {
-  std::string names = setup.box_faults;
-  if (!take_pager_faults(box_file(setup.box, number, ".faults"), names, error)) return false;
-  if (!connect_virtual(setup, box_file(setup.box, number, ".bin"), names, error, in_use)) {
+  const std::optional<pager::BoxPager> next = setup.box.take(number, error);
+  if (!next || !connect_virtual(setup, next->memory_file, next->faults, error, in_use)) {
     return false;
   }
   if (swapped) setup.pager()->swap_in();
@@ -106,13 +73,13 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
     setup.clock = std::make_unique<VirtualClock>();
   }
   setup.real_time = real_time;
-  setup.box_faults = value_of(env, "K55EEDI_PAGER_FAULT");
+  const std::string faults = value_of(env, "K55EEDI_PAGER_FAULT");
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   setup.trace_path = trace;
   if (path.back() == '/') {
-    setup.box = path;
+    setup.box = pager::PagerBox(path, faults);
     if (!connect_box_pager(setup, 1, false, error, in_use)) return false;
-  } else if (!connect_virtual(setup, path, setup.box_faults, error, in_use)) {
+  } else if (!connect_virtual(setup, path, faults, error, in_use)) {
     return false;
   }
   if (trace.empty()) return true;

@@ -21,6 +21,7 @@
 #include "link/link.h"
 #include "link/port.h"
 #include "link/vcd_trace.h"
+#include "pager/box.h"
 #include "pager/memory_file.h"
 #include "pager/virtual_pager.h"
 
@@ -34,13 +35,10 @@ struct LinkSetup {
   std::unique_ptr<Port> device;                  // when the link is a real port
   std::unique_ptr<TracePort> traced;             // the real port, traced
   std::string description;                       // what the link is, for the operator
-  // A box of virtual pagers (K55EEDI_PAGER=DIR/): the folder, the number of
-  // the pager on the cable (DIR/0001.bin first) and the faults all share.
-  // DIR/0001.faults, when present, adds faults to pager 1 for its next
-  // connection only and is then removed, as a pager once badly seated.
-  std::string box;
+  // A box of virtual pagers (K55EEDI_PAGER=DIR/), and the number of the
+  // pager on the cable (1 first).
+  pager::PagerBox box;
   int box_pager = 0;
-  std::string box_faults;
   // What the description of a virtual pager tells after its faults.
   std::string trace_path;
   bool real_time = false;
