@@ -63,8 +63,9 @@ bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* 
   return true;
 }
 
-bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std::string* error,
+bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, std::string* error,
                   bool* in_use) {
+  const bool real_time = value_of(env, "K55EEDI_CLOCK") == "real";
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
   if (real_time) {
@@ -89,31 +90,25 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
 }
 
 // A GPIO chip by its name, as the kernel names its devices.
-bool is_gpio_chip(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return path.compare(slash == std::string::npos ? 0 : slash + 1, 8, "gpiochip") == 0;
+bool is_gpio_chip(const std::string& port) {
+  if (port.find('/') == std::string::npos) return false;
+  return port.compare(port.rfind('/') + 1, 8, "gpiochip") == 0;
 }
 
-bool open_device(LinkSetup& setup, const Environment& env, const std::string& path,
-                 std::string* error, bool* in_use) {
-  if (!is_gpio_chip(path)) {
-    setup.device = PpdevPort::open(path, error, in_use);
-    setup.description = path;
-    return setup.device != nullptr;
-  }
-  const char* given = env("K55EEDI_GPIO");
-  const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
-  if (!wiring) return false;
-  setup.device = GpioPort::open(path, *wiring, error, in_use);
-  const bool own = given != nullptr && *given != '\0';
-  setup.description = path + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
-  return setup.device != nullptr;
+bool is_virtual(const std::string& port) {
+  return port.empty() || port == "sim";
 }
 
-bool open_real(LinkSetup& setup, const Environment& env, const std::string& path,
-               std::string* error, bool* in_use) {
+bool is_parallel_port(const std::string& port) {
+  return port.find('/') != std::string::npos && !is_gpio_chip(port);
+}
+
+// A real port on real time, traced when K55EEDI_TRACE asks, once `device`
+// has opened it.
+bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
+               const std::function<bool()>& device) {
   setup.clock = std::make_unique<RealClock>();
-  if (!open_device(setup, env, path, error, in_use)) return false;
+  if (!device()) return false;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   if (trace.empty()) return true;
   setup.description += ", trace " + trace;
@@ -126,6 +121,50 @@ bool open_real(LinkSetup& setup, const Environment& env, const std::string& path
   }
   return true;
 }
+
+bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::string& path,
+                        std::string* error, bool* in_use) {
+  return open_real(setup, env, error, [&] {
+    setup.device = PpdevPort::open(path, error, in_use);
+    setup.description = path;
+    return setup.device != nullptr;
+  });
+}
+
+bool open_gpio_chip(LinkSetup& setup, const Environment& env, const std::string& path,
+                    std::string* error, bool* in_use) {
+  return open_real(setup, env, error, [&] {
+    const char* given = env("K55EEDI_GPIO");
+    const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
+    if (!wiring) return false;
+    setup.device = GpioPort::open(path, *wiring, error, in_use);
+    const bool own = given != nullptr && *given != '\0';
+    setup.description = path + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
+    return setup.device != nullptr;
+  });
+}
+
+constexpr LinkOption kVirtualOptions[] = {
+    {"K55EEDI_PAGER",
+     "the virtual pager's memory, a 242-byte file in the\nconfiguration-file layout"},
+    {"K55EEDI_PAGER_FAULT", "faults of the virtual pager, comma-separated"},
+    {"K55EEDI_CLOCK", "\"real\": the virtual pager keeps real time"},
+};
+constexpr LinkOption kGpioOptions[] = {
+    {"K55EEDI_GPIO", "the GPIO cable's wiring, wire=line,... (see k55eedi(1))"},
+};
+
+constexpr LinkKind kLinkKinds[] = {
+    {"virtual pager", is_virtual, open_virtual, kVirtualOptions,
+     "unset or \"sim\": the virtual pager (the default)"},
+    {"parallel port",
+     is_parallel_port,
+     open_parallel_port,
+     {},
+     "a device such as /dev/parport0: that parallel port"},
+    {"GPIO header", is_gpio_chip, open_gpio_chip, kGpioOptions,
+     "a GPIO chip such as /dev/gpiochip0: the GPIO cable"},
+};
 
 }  // namespace
 
@@ -148,6 +187,10 @@ std::string default_pager_file(const Environment& env) {
   return default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
 }
 
+std::span<const LinkKind> link_kinds() {
+  return kLinkKinds;
+}
+
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
   if (!clock.empty() && clock != "real") {
@@ -155,18 +198,15 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
     return nullptr;
   }
   const std::string port = value_of(env, "K55EEDI_PORT");
-  auto setup = std::make_unique<LinkSetup>();
-  bool ok = false;
-  if (port.empty() || port == "sim") {
-    ok = open_virtual(*setup, env, clock == "real", error, in_use);
-  } else if (port.find('/') != std::string::npos) {
-    ok = open_real(*setup, env, port, error, in_use);
-  } else {
-    *error = "K55EEDI_PORT=" + port +
-             ": not a port (use sim, or a device path such as /dev/parport0 or /dev/gpiochip0)";
+  for (const LinkKind& kind : kLinkKinds) {
+    if (!kind.recognises(port)) continue;
+    auto setup = std::make_unique<LinkSetup>();
+    if (!kind.open(*setup, env, port, error, in_use)) return nullptr;
+    return setup;
   }
-  if (!ok) return nullptr;
-  return setup;
+  *error = "K55EEDI_PORT=" + port +
+           ": not a port (use sim, or a device path such as /dev/parport0 or /dev/gpiochip0)";
+  return nullptr;
 }
 
 std::unique_ptr<LinkSetup> open_link(std::string* error) {

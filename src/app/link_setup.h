@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "link/clock.h"
@@ -60,6 +61,30 @@ struct LinkSetup {
 
 // Looks a variable up; nullptr when it is not set.
 using Environment = std::function<const char*(const char*)>;
+
+// A variable of the environment that a kind of link reads besides
+// K55EEDI_PORT, with what --help says of it (lines joined by '\n').
+struct LinkOption {
+  const char* variable;
+  const char* help;
+};
+
+// One kind of link that K55EEDI_PORT chooses. A new cable is a row of
+// link_kinds() and a port of its own in link/.
+struct LinkKind {
+  const char* name;
+  // Whether this K55EEDI_PORT value names a link of this kind.
+  bool (*recognises)(const std::string& port);
+  // Makes the link into `setup`: false, with a message, when it cannot
+  // (*in_use as for open_link).
+  bool (*open)(LinkSetup& setup, const Environment& env, const std::string& port,
+               std::string* error, bool* in_use);
+  std::span<const LinkOption> options;
+  const char* help;  // the values of K55EEDI_PORT of this kind, as --help tells them
+};
+
+// Every kind of link; no K55EEDI_PORT value is recognised by two.
+std::span<const LinkKind> link_kinds();
 
 // nullptr, with a message for standard error, when the link cannot be made;
 // *in_use, when given, is set when another programme holds the port, a line
