@@ -20,7 +20,7 @@ set(rules
     "kStatusSdaIn|"
     "ed\\.mode [=<>!]+ [0-9]|"
     "Pub\\. folder data is input incorrectly|codec/validate.h"
-    "^  deflt5001warray3\\(|codec/encode.cpp"
+    "^ +deflt5001warray3\\(|codec/encode.cpp"
     "[rw][rd]_page\\(link, img\\.|transfer/transfer.cpp"
     "\\+\\+n\\) [rw][rd]_array\\(link|transfer/transfer.cpp"
     "nothing answered on the|link/verified.h")
