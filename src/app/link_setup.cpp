@@ -63,8 +63,8 @@ bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* 
   return true;
 }
 
-bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, std::string* error,
-                  bool* in_use) {
+bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, const std::string&,
+                  std::string* error, bool* in_use) {
   const bool real_time = value_of(env, "K55EEDI_CLOCK") == "real";
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
@@ -89,18 +89,12 @@ bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, 
   return true;
 }
 
-// A GPIO chip by its name, as the kernel names its devices.
-bool is_gpio_chip(const std::string& port) {
-  if (port.find('/') == std::string::npos) return false;
-  return port.compare(port.rfind('/') + 1, 8, "gpiochip") == 0;
-}
-
 bool is_virtual(const std::string& port) {
   return port.empty() || port == "sim";
 }
 
 bool is_parallel_port(const std::string& port) {
-  return port.find('/') != std::string::npos && !is_gpio_chip(port);
+  return port.find('/') != std::string::npos && !names_gpio_chip(port);
 }
 
 // A real port on real time, traced when K55EEDI_TRACE asks, once `device`
@@ -123,7 +117,7 @@ bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
 }
 
 bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::string& path,
-                        std::string* error, bool* in_use) {
+                        const std::string&, std::string* error, bool* in_use) {
   return open_real(setup, env, error, [&] {
     setup.device = PpdevPort::open(path, error, in_use);
     setup.description = path;
@@ -131,16 +125,22 @@ bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::str
   });
 }
 
-bool open_gpio_chip(LinkSetup& setup, const Environment& env, const std::string& path,
-                    std::string* error, bool* in_use) {
+bool open_gpio_chip(LinkSetup& setup, const Environment& env, const std::string& port,
+                    const std::string& programme, std::string* error, bool* in_use) {
   return open_real(setup, env, error, [&] {
     const char* given = env("K55EEDI_GPIO");
     const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
     if (!wiring) return false;
-    setup.device = GpioPort::open(path, *wiring, error, in_use);
+    const std::string path = gpio_chip_path(port, error);
+    if (path.empty()) return false;
+    std::unique_ptr<GpioPort> gpio = GpioPort::open(path, *wiring, programme, error, in_use);
+    if (!gpio) return false;
     const bool own = given != nullptr && *given != '\0';
-    setup.description = path + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
-    return setup.device != nullptr;
+    setup.description = gpio->chip().text() + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
+    if (on_default_lines(*wiring)) setup.warning = gpio_chip_warning(gpio->chip());
+    setup.sda_drive = drive_name(wiring->sda_drive);
+    setup.device = std::move(gpio);
+    return true;
   });
 }
 
@@ -162,8 +162,9 @@ constexpr LinkKind kLinkKinds[] = {
      open_parallel_port,
      {},
      "a device such as /dev/parport0: that parallel port"},
-    {"GPIO header", is_gpio_chip, open_gpio_chip, kGpioOptions,
-     "a GPIO chip such as /dev/gpiochip0: the GPIO cable"},
+    {"GPIO header", names_gpio_chip, open_gpio_chip, kGpioOptions,
+     "a GPIO chip such as /dev/gpiochip0, or gpio:LABEL for the\nchip with that label: the GPIO "
+     "cable"},
 };
 
 }  // namespace
@@ -191,7 +192,8 @@ std::span<const LinkKind> link_kinds() {
   return kLinkKinds;
 }
 
-std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use) {
+std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
+                                     const std::string& programme) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
   if (!clock.empty() && clock != "real") {
     *error = "K55EEDI_CLOCK=" + clock + ": unknown clock (use real, or leave it unset)";
@@ -201,11 +203,12 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
   for (const LinkKind& kind : kLinkKinds) {
     if (!kind.recognises(port)) continue;
     auto setup = std::make_unique<LinkSetup>();
-    if (!kind.open(*setup, env, port, error, in_use)) return nullptr;
+    if (!kind.open(*setup, env, port, programme, error, in_use)) return nullptr;
     return setup;
   }
   *error = "K55EEDI_PORT=" + port +
-           ": not a port (use sim, or a device path such as /dev/parport0 or /dev/gpiochip0)";
+           ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, or "
+           "gpio:LABEL for the GPIO chip with that label)";
   return nullptr;
 }
 

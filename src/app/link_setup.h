@@ -1,7 +1,8 @@
 // The link the environment chooses, with every part it is made of:
 //   K55EEDI_PORT        unset or "sim": the virtual pager; a path such as
 //                       /dev/parport0: that real port, on real time; a GPIO
-//                       chip such as /dev/gpiochip0: the cable on its header
+//                       chip such as /dev/gpiochip0, or gpio:LABEL for the
+//                       chip with that label: the cable on its header
 //   K55EEDI_GPIO        the GPIO cable's wiring (see gpio_wiring.h)
 //   K55EEDI_PAGER       the virtual pager's memory file
 //                       (default $XDG_STATE_HOME/k55eedi/pager.bin, else
@@ -36,6 +37,8 @@ struct LinkSetup {
   std::unique_ptr<Port> device;                  // when the link is a real port
   std::unique_ptr<TracePort> traced;             // the real port, traced
   std::string description;                       // what the link is, for the operator
+  std::string warning;    // what the operator should know of the link, or empty
+  std::string sda_drive;  // how the GPIO cable drives SDA ("push-pull"), empty on others
   // A box of virtual pagers (K55EEDI_PAGER=DIR/), and the number of the
   // pager on the cable (1 first).
   pager::PagerBox box;
@@ -76,9 +79,9 @@ struct LinkKind {
   // Whether this K55EEDI_PORT value names a link of this kind.
   bool (*recognises)(const std::string& port);
   // Makes the link into `setup`: false, with a message, when it cannot
-  // (*in_use as for open_link).
+  // (`programme`, *in_use as for open_link).
   bool (*open)(LinkSetup& setup, const Environment& env, const std::string& port,
-               std::string* error, bool* in_use);
+               const std::string& programme, std::string* error, bool* in_use);
   std::span<const LinkOption> options;
   const char* help;  // the values of K55EEDI_PORT of this kind, as --help tells them
 };
@@ -88,9 +91,11 @@ std::span<const LinkKind> link_kinds();
 
 // nullptr, with a message for standard error, when the link cannot be made;
 // *in_use, when given, is set when another programme holds the port, a line
-// of the wiring or the virtual pager's memory file.
+// of the wiring or the virtual pager's memory file. `programme` is the name
+// other programmes see a GPIO chip's lines held by.
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
-                                     bool* in_use = nullptr);
+                                     bool* in_use = nullptr,
+                                     const std::string& programme = "k55eedi");
 // The same, from the process environment.
 std::unique_ptr<LinkSetup> open_link(std::string* error);
 

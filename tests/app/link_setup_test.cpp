@@ -51,6 +51,7 @@ TEST(LinkKinds, EachValueIsRecognisedByOneKindAtMost) {
       {"/dev/parport0", "parallel port"},
       {"./parport", "parallel port"},
       {"/dev/gpiochip3", "GPIO header"},
+      {"gpio:pinctrl-bcm2835", "GPIO header"},
       {"/sys/gpiochip/x", "parallel port"},  // named by its last part alone
       {"parport0", nullptr},
       {"gpiochip0", nullptr},
@@ -161,6 +162,8 @@ TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
       {"K55EEDI_PORT", "lpt1", "K55EEDI_PORT=lpt1: not a port"},
       {"K55EEDI_PORT", "/dev/parport-none-here", "/dev/parport-none-here: no such device"},
       {"K55EEDI_PORT", "/dev/gpiochip-none-here", "/dev/gpiochip-none-here: no such GPIO chip"},
+      {"K55EEDI_PORT", "gpio:no-such-label", "gpio:no-such-label: no GPIO chip has the label"},
+      {"K55EEDI_PORT", "gpio:", "gpio:: no label"},
       {"K55EEDI_CLOCK", "fast", "K55EEDI_CLOCK=fast: unknown clock"},
       {"K55EEDI_PAGER_FAULT", "smoke", "K55EEDI_PAGER_FAULT: "},
       {"K55EEDI_TRACE", "/nonexistent-dir/t.vcd", "/nonexistent-dir/t.vcd: cannot write"},

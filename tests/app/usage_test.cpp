@@ -48,7 +48,10 @@ TEST(Usage, HelpNamesBothModesTheEnvironmentAndTheMemoryInUse) {
 TEST(Usage, HelpTellsEveryKindOfLinkWithItsOptions) {
   const std::string help = help_text("/data/pagers/one.bin");
   for (const LinkKind& kind : link_kinds()) {
-    EXPECT_NE(help.find(kind.help), std::string::npos) << kind.name;
+    std::istringstream parts(kind.help);
+    for (std::string part; std::getline(parts, part);) {
+      EXPECT_NE(help.find(part), std::string::npos) << kind.name << ": " << part;
+    }
     for (const LinkOption& o : kind.options) {
       EXPECT_NE(help.find("\n  " + std::string(o.variable) + " "), std::string::npos) << o.variable;
     }
