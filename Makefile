@@ -25,7 +25,7 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h \
               umockdev:/usr/lib/*/libumockdev-preload.so.0
 # What `make deb` needs beyond the programmes' build:
-DEB_NEEDS  := dpkg-dev:dpkg-deb fakeroot:fakeroot lintian:lintian
+DEB_NEEDS  := dpkg-dev:dpkg-shlibdeps fakeroot:fakeroot lintian:lintian
 
 # The packages of a list that are missing, one a line.
 missing = for n in $(1); do pkg=$${n%%:*}; what=$${n\#*:}; \
