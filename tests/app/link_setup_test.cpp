@@ -54,6 +54,20 @@ TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
   EXPECT_TRUE(open(&error)) << error;
 }
 
+// A state folder below one that another user may write to could be theirs
+// to steer: the programme stops and says what to fix.
+TEST_F(LinkSetupTest, AStateFolderOthersCouldSteerIsRefused) {
+  fs::create_directories(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all);
+  vars["XDG_STATE_HOME"] = (dir / "shared").string();
+  std::string error;
+  EXPECT_FALSE(open(&error));
+  EXPECT_NE(error.find("can be written by other users: chmod go-w " + (dir / "shared").string()),
+            std::string::npos)
+      << error;
+  EXPECT_FALSE(fs::exists(dir / "shared" / "k55eedi"));
+}
+
 TEST_F(LinkSetupTest, MemoryFileFallsBackToHome) {
   vars["XDG_STATE_HOME"] = "relative/state";  // ignored: not absolute
   vars["HOME"] = dir.string();

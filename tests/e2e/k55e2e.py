@@ -825,6 +825,15 @@ def scenario_faults(env):
         t.keys("Down")
         check(t.wait_exit() == 0, "exit status after the no-power message (%s %s)" % (args, key))
         t.check_restored()
+        if args:
+            continue
+        # The edits on the screen are kept, and named once the screen is gone.
+        kept = re.search(r"kept in (\S+unsaved-\d{8}-\d{6}(-\d+)?\.cfg) ", t.stderr())
+        check(kept is not None, "no recovery file named after the no-power end: %r" % t.stderr())
+        check(os.path.dirname(kept.group(1)) == os.path.join(env.state, "k55eedi"),
+              "recovery file %s not in the state folder" % kept.group(1))
+        with open(kept.group(1), "rb") as f:
+            check(len(f.read()) == 242, "recovery file is not a configuration file")
 
     t = env.start(extra_env={"K55EEDI_PAGER_FAULT": "flip"})
     t.wait_screen(env.golden("page1.txt"), "page 1 at start")
