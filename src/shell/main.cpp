@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<k55::LinkSetup> setup = k55::open_link(&error);
   if (!setup) return fail(error);
+  // Before the screen, so that it is there on the terminal when the programme ends.
+  if (!setup->warning.empty())
+    std::fprintf(stderr, "k55eedi: warning: %s\n", setup->warning.c_str());
   // Before the terminal is taken, so that ncurses keeps to its own signals.
   install_handlers();
   std::unique_ptr<k55::TerminalConsole> console = k55::TerminalConsole::open(&error);

@@ -192,18 +192,19 @@ class Dots : public TransferMeter {
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
   std::string error;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
     return in_use ? kRefused : kTrouble;
   }
   io.err << "link: " << setup->description << "\n";
+  if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
   Link link = setup->link();
   Dots dots(io.err);
   if (command != "probe") link.meter = &dots;
   try {
-    if (command == "probe") return probe_command(link, p.json, io);
+    if (command == "probe") return probe_command(link, *setup, p.json, io);
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
     }

@@ -134,6 +134,8 @@ TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
       {"K55EEDI_PORT", "lpt1", "K55EEDI_PORT=lpt1: not a port"},
       {"K55EEDI_PORT", "/dev/parport-none-here", "/dev/parport-none-here: no such device"},
       {"K55EEDI_PORT", "/dev/gpiochip-none-here", "/dev/gpiochip-none-here: no such GPIO chip"},
+      {"K55EEDI_PORT", "gpio:no-such-label", "gpio:no-such-label: no GPIO chip has the label"},
+      {"K55EEDI_PORT", "gpio:", "gpio:: no label"},
       {"K55EEDI_CLOCK", "fast", "K55EEDI_CLOCK=fast: unknown clock"},
       {"K55EEDI_PAGER_FAULT", "smoke", "K55EEDI_PAGER_FAULT: "},
       {"K55EEDI_TRACE", "/nonexistent-dir/t.vcd", "/nonexistent-dir/t.vcd: cannot write"},
