@@ -6,6 +6,7 @@
 #include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "link/verified.h"
+#include "transfer/transfer.h"
 
 namespace k55 {
 
@@ -87,7 +88,7 @@ void StatusLine::write_verified(const Images& img) {
   }
   kept.outcome = "failed";
   kept.difference = describe_difference(img);
-  if (every_byte_reads_ff(img.databufin) && d.bytes > 0) kept.reason = kNoEepromAnswer;
+  if (every_byte_reads_ff(img.databufin) && d.bytes > 0) kept.reason = kEepromSilent;
   // The hint before the first difference: the terminal shows 80 columns, and
   // the counts, the hint and the start of the named setting fit in them.
   std::string line = " " + plural(d.bytes, "byte") + ", " + plural(d.cells, "cell") + " differ. ";
@@ -116,7 +117,7 @@ void StatusLine::arrays_read(const Images& img) {
   HistoryLine kept{.command = "F2", .numbers = active_numbers(img), .outcome = "read"};
   if (every_cell_reads_one(img)) {
     kept.outcome = "failed";
-    kept.reason = kNoPcf5001Answer;
+    kept.reason = kDecoderSilent;
   }
   const std::string problem = record(kept);
   if (!kept.reason.empty()) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "editor/system.h"
 #include "files/history.h"
 #include "link/link.h"
+#include "transfer/observer.h"
 
 namespace k55 {
 

@@ -33,12 +33,6 @@ bool every_cell_reads_one(const Images& img) {
   return true;
 }
 
-std::string nothing_answered(const Images& img) {
-  if (every_byte_reads_ff(img.databufin)) return kNoEepromAnswer;
-  if (every_cell_reads_one(img)) return kNoPcf5001Answer;
-  return {};
-}
-
 Differing count_differences(const Images& img) {
   Differing d;
   for (size_t i = 0; i < img.databufin.size(); ++i)

@@ -1,8 +1,6 @@
 // Whether a write took: the read side beside the write side.
 #pragma once
 
-#include <string>
-
 #include "model/images.h"
 
 namespace k55 {
@@ -19,13 +17,11 @@ bool every_cell_reads_one(const Cells& cells);
 // The same for all three arrays of the read side.
 bool every_cell_reads_one(const Images& img);
 
-// What shows that a read found nobody on the lines, image first: empty when
-// the read looks sound.
-inline constexpr const char* kNoEepromAnswer =
+// What k55tool tells of such reads.
+inline constexpr const char* kEepromSilent =
     "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
-inline constexpr const char* kNoPcf5001Answer =
-    "every array cell read as 1: the PCF5001 did not answer";
-std::string nothing_answered(const Images& img);
+inline constexpr const char* kDecoderSilent =
+    "every array cell read as 1: nothing answered on the PCF5001 lines";
 
 // How many image bytes and array cells read back otherwise than written.
 struct Differing {

@@ -17,11 +17,11 @@
 #include "app/status_line.h"
 #include "app/usage.h"
 #include "console/terminal_console.h"
-#include "editor/system.h"
 #include "files/backup.h"
 #include "files/history.h"
 #include "files/state_path.h"
 #include "link/pcf5001.h"
+#include "programme/system.h"
 #include "shell/k55eedi.h"
 
 namespace {

@@ -8,9 +8,10 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "model/settings.h"
+#include "tool/carried.h"
 #include "tool/common.h"
 #include "tool/nearest.h"
-#include "tool/settings.h"
 
 namespace k55 {
 

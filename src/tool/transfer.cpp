@@ -1,11 +1,12 @@
 // One transfer over the pager link: a read as F2 makes it, a write with its
 // verification as F1 makes it, or a read compared with a file.
+#include "transfer/transfer.h"
+
 #include <string>
 
 #include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "files/backup.h"
-#include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/verified.h"
@@ -15,9 +16,10 @@ namespace k55 {
 
 namespace {
 
-void read_all(Link& link, Images& img) {
-  rd_page(link, img.databufin, 0);
-  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+// Every line at rest again once a command's transfer is over: k55tool's own
+// end, where the programme's commands leave the PCF5001 lines to the next one.
+void rest_lines(Link& link) {
+  reset_5001(link);
 }
 
 std::string plural(int n, const char* what) {
@@ -57,11 +59,8 @@ bool powered(Link& link, Streams io) {
 
 std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
-  reset_5001(link);
-  ini_pin(link);
-  read_all(link, img);
-  release_pin(link);
-  reset_5001(link);
+  read_pager(link, img, nullptr);
+  rest_lines(link);
   const std::string nobody = nothing_answered(img);
   io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
   return nobody;
@@ -69,19 +68,13 @@ std::string read_pager(Link& link, Images& img, Streams io) {
 
 bool write_pager(Link& link, Images& img, Streams io, TransferReport* report) {
   io.err << "Write to pager..." << std::flush;
-  reset_5001(link);
-  ini_pin(link);
-  wr_page(link, img.databufout, 0);
-  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
-  io.err << "\nVerifying..." << std::flush;
-  read_all(link, img);
+  VerifyingRelay progress(nullptr, [&io] { io.err << "\nVerifying..." << std::flush; });
+  const bool same = write_and_verify(link, img, &progress);
+  rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
   const std::string nobody = nothing_answered(img);
-  const bool good = everything_verified(img) && nobody.empty();
-  release_pin(link);
-  reset_5001(link);
-  io.err << (good ? "ok!" : "fail!") << "\n";
+  io.err << (same && nobody.empty() ? "ok!" : "fail!") << "\n";
   return judge(img, nobody, report, io);
 }
 

@@ -337,7 +337,7 @@ TEST_F(StatusLineHistory, EveryTransferOfBothModesIsKept) {
        "failed",
        "",
        "",
-       "every array cell read as 1: the PCF5001 did not answer",
+       "every array cell read as 1: nothing answered on the PCF5001 lines",
        ""},
   };
   for (const Case& c : cases) {
