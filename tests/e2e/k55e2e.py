@@ -992,6 +992,20 @@ def scenario_tool(env):
     same = done("diff", cfg("pager.cfg"), cfg("back.cfg"))
     check(same.stdout == "", "differences between the written and the read file: %r" % same.stdout)
 
+    # At the counter: the pager compared with a file, and what the history
+    # holds of the customer's pager number.
+    verified = json.loads(done("verify", cfg("pager.cfg"), "--json").stdout)
+    check(verified["ok"] is True and verified["transfer"]["outcome"] == "same" and
+          verified["transfer"]["numbers"]["address[0].pn"] == "2005000", "verify --json: %s" % verified)
+    differs = tool("verify", cfg("base.cfg"))
+    check(differs.returncode == 1 and "17 bytes, 6 cells differ; first difference: Pub. folder 4" in differs.stderr,
+          "verify of another file: status %d, %r" % (differs.returncode, differs.stderr))
+    listed = [l.split("  ") for l in done("history", "--pn", "2005000").stdout.splitlines()]
+    check([(l[1], l[2]) for l in listed] == [("k55tool write", "verified"), ("k55tool read", "read"),
+                                            ("k55tool verify", "same")], "history --pn 2005000: %s" % listed)
+    check(listed[1][-1].startswith("backup ") and listed[1][-1].endswith("-2005000.bin"),
+          "the read's backup by its number: %s" % listed[1])
+
     changed = tool("diff", cfg("base.cfg"), cfg("back.cfg"))
     check(changed.returncode == 1, "diff of changed files: status %d" % changed.returncode)
     for line in [
