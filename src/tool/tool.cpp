@@ -120,7 +120,8 @@ class Dots : public TransferMeter {
   int units_ = 0;
 };
 
-int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
+int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
+             Signals& signals) {
   std::string error;
   bool in_use = false;
   std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
@@ -131,25 +132,41 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   io.err << "link: " << setup->description << "\n";
   Link link = setup->link();
+  if (command == "probe") {
+    try {
+      return probe_command(link, p.json, io);
+    } catch (const std::exception& e) {  // a failing port
+      io.err << "\nk55tool: " << e.what() << "\n";
+      return kRefused;
+    }
+  }
+  // A read or a write finishes on a first signal, and stops at a page or
+  // frame boundary on a second.
+  const HeldSignals held(signals);
   Dots dots(io.err);
-  if (command != "probe") link.meter = &dots;
+  SignalNotice notice(&dots, signals, io.err, "the " + command);
+  link.meter = &notice;
+  link.stop = &signals.stop;
+  int status = kRefused;
   try {
-    if (command == "probe") return probe_command(link, p.json, io);
     if (command == "read") {
-      return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
+      status = read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
+    } else {
+      setup->take_store_error();
+      status = write_command(link, p.words[0], p.force, io);
+      const std::string store_error = setup->take_store_error();
+      if (status != kDone && !store_error.empty()) {
+        io.err << "k55tool: pager memory file " << setup->pager_file->path()
+               << " did not take the data: " << store_error << "\n";
+      }
     }
-    setup->take_store_error();
-    const int status = write_command(link, p.words[0], p.force, io);
-    const std::string store_error = setup->take_store_error();
-    if (status != kDone && !store_error.empty()) {
-      io.err << "k55tool: pager memory file " << setup->pager_file->path()
-             << " did not take the data: " << store_error << "\n";
-    }
-    return status;
+  } catch (const TransferStopped& stopped) {
+    io.err << "\nk55tool: " << command << " interrupted " << stopped.what()
+           << (command == "write" ? ": the pager must be written again" : "") << "\n";
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
-    return kRefused;
   }
+  return signals.count > 0 ? signal_status(signals) : status;
 }
 
 // The options each command takes, and its number of words (-1: at least 2).
@@ -172,14 +189,18 @@ const CommandShape* shape_of(const std::string& name) {
   return nullptr;
 }
 
-int batch(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int batch(const std::vector<std::string>& args, Streams io, const Environment& env,
+          Signals& signals) {
   std::string error;
   std::optional<BatchOptions> options =
       parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
   if (!options) return usage(io, error);
   options->answers_shown = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
   Dots dots(io.err);
-  return batch_command(*options, env, io.in, &dots, io);
+  BatchSeams seams;
+  seams.meter = &dots;
+  seams.signals = &signals;
+  return batch_command(*options, env, io.in, io, seams);
 }
 
 }  // namespace
@@ -188,7 +209,10 @@ void print_help(std::ostream& out) {
   out << kHelp;
 }
 
-int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
+             Signals* signals) {
+  Signals unsignalled;
+  Signals& stop_signals = signals != nullptr ? *signals : unsignalled;
   if (args.empty()) return usage(io, "no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -199,7 +223,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     io.out << version_text("k55tool");
     return kDone;
   }
-  if (command == "batch") return batch(args, io, env);
+  if (command == "batch") return batch(args, io, env, stop_signals);
   const CommandShape* shape = shape_of(command);
   if (shape == nullptr) return usage(io, "unknown command '" + command + "'");
   const Parsed p = parse(args);
@@ -218,7 +242,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     const std::vector<std::string> assignments(p.words.begin() + 2, p.words.end());
     return set_command(p.words[0], p.words[1], assignments, p.force, io);
   }
-  return transfer(command, p, io, env);
+  return transfer(command, p, io, env, stop_signals);
 }
 
 }  // namespace k55

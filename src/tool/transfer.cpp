@@ -28,6 +28,13 @@ void read_all(Link& link, Images& img) {
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
 }
 
+// The lines at rest after a transfer stopped at a boundary, as its end
+// leaves them.
+void rest_lines(Link& link) {
+  release_pin(link);
+  reset_5001(link);
+}
+
 }  // namespace
 
 bool powered(Link& link, Streams io) {
@@ -40,9 +47,13 @@ std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
   reset_5001(link);
   ini_pin(link);
-  read_all(link, img);
-  release_pin(link);
-  reset_5001(link);
+  try {
+    read_all(link, img);
+  } catch (const TransferStopped& stopped) {
+    rest_lines(link);
+    throw TransferStopped(std::string("in the read, ") + stopped.what());
+  }
+  rest_lines(link);
   const std::string nobody = silence(img);
   io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
   return nobody;
@@ -52,16 +63,25 @@ bool write_pager(Link& link, Images& img, Streams io) {
   io.err << "Write to pager..." << std::flush;
   reset_5001(link);
   ini_pin(link);
-  wr_page(link, img.databufout, 0);
-  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
+  try {
+    wr_page(link, img.databufout, 0);
+    for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
+  } catch (const TransferStopped&) {
+    rest_lines(link);
+    throw;
+  }
   io.err << "\nVerifying..." << std::flush;
-  read_all(link, img);
+  try {
+    read_all(link, img);
+  } catch (const TransferStopped& stopped) {
+    rest_lines(link);
+    throw TransferStopped(std::string("in the verification, ") + stopped.what());
+  }
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
   const std::string nobody = silence(img);
   const bool good = everything_verified(img) && nobody.empty();
-  release_pin(link);
-  reset_5001(link);
+  rest_lines(link);
   io.err << (good ? "ok!" : "fail!") << "\n";
   if (good) return true;
   if (everything_verified(img)) {

@@ -32,9 +32,9 @@ class BatchTest : public ToolTest {
     args.insert(args.end(), options.begin(), options.end());
     return run_with_input(input, args, env(box));
   }
-  // The journal, a parsed object per line.
-  std::vector<Json> journal() const {
-    std::ifstream in(path("run.jsonl"));
+  // Every line of the journal, parsed, the run's description first.
+  std::vector<Json> journal(const std::string& name = "run.jsonl") const {
+    std::ifstream in(path(name));
     std::vector<Json> lines;
     for (std::string line; std::getline(in, line);) {
       std::optional<Json> j = JsonReader::parse(line);
@@ -42,6 +42,22 @@ class BatchTest : public ToolTest {
       if (j) lines.push_back(*j);
     }
     return lines;
+  }
+  // The outcome lines of the attempts, each checked to follow its own
+  // "started" line.
+  std::vector<Json> outcomes(const std::string& name = "run.jsonl") const {
+    const std::vector<Json> lines = journal(name);
+    std::vector<Json> found;
+    EXPECT_FALSE(lines.empty());
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const Json* outcome = lines[i].find("outcome");
+      if (outcome != nullptr && outcome->text == "started") continue;
+      found.push_back(lines[i]);
+      if (outcome == nullptr || outcome->text == "skipped") continue;
+      const Json* before = lines[i - 1].find("outcome");
+      EXPECT_TRUE(before != nullptr && before->text == "started") << "journal line " << i + 1;
+    }
+    return found;
   }
   // The number of `address` (0 to 3) that the memory file holds.
   std::string number_in(const std::string& file, int address) const {
@@ -87,7 +103,7 @@ TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
   EXPECT_NE(o.err.find("Next: pager 39 (40 of 40), numbers 2005248 2005256 2005264 2005272."),
             std::string::npos);
 
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 41u);
   const Json& failed = lines[6];
   EXPECT_EQ(pager_of(failed), 6);
@@ -122,41 +138,36 @@ TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
   EXPECT_FALSE(exists("box/0007.faults"));
 }
 
-TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
-  const std::vector<std::string> run_options{"--count", "10", "--step", "32", "--first", "1000000"};
-  std::vector<std::string> first = run_options;
-  first.insert(first.end(), {"--journal", path("run.jsonl")});
+TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
+  const std::vector<std::string> first{"--count", "10",      "--step",    "32",
+                                       "--first", "1000000", "--journal", path("run.jsonl")};
   // Four pagers, then the input ends, as when the operator is cut off.
   const Output cut = batch(first, std::string(4, '\n'));
   EXPECT_EQ(cut.status, 1) << cut.err;
   EXPECT_EQ(cut.out, "batch: 4 verified, 0 skipped, 6 not done, of pagers 0 to 9\n");
-  // The power fails while the fifth pager's line is being written.
+  EXPECT_NE(cut.err.find("To go on: k55tool batch --resume " + path("run.jsonl") + "\n"),
+            std::string::npos)
+      << cut.err;
+  // The power fails while the fifth pager's first line is being written.
   std::ofstream(path("run.jsonl"), std::ios::app) << R"({"time":"2026-12-24T21:30:46Z","pag)";
 
-  // Another journal, a different run, or a second run into the same journal
-  // are refused before anything is written.
-  std::vector<std::string> other = run_options;
-  other[3] = "64";
-  other.insert(other.end(), {"--resume", path("run.jsonl")});
-  const Output mismatch = batch(other, "\n", "box2");
-  EXPECT_EQ(mismatch.status, 1);
-  EXPECT_NE(mismatch.err.find("line 2: pager 1 is not what this run gives it"), std::string::npos)
-      << mismatch.err;
+  // A journal that is not there, or a second start into the same journal,
+  // is refused before anything is written.
   const Output missing =
-      batch({"--count", "10", "--step", "32", "--resume", path("none.jsonl")}, "\n", "box2");
+      run_with_input("\n", {"batch", "--resume", path("none.jsonl")}, env("box2"));
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("cannot read journal"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("cannot use journal " + path("none.jsonl") + ": No such file"),
+            std::string::npos)
+      << missing.err;
   const Output again = batch(first, "\n", "box2");
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.err.find("already holds a run; --resume"), std::string::npos) << again.err;
   EXPECT_FALSE(exists("box2"));
 
-  std::vector<std::string> resume = run_options;
-  resume.insert(resume.end(), {"--resume", path("run.jsonl")});
-  const Output rest = batch(resume, std::string(6, '\n'), "box2");
+  const Output rest =
+      run_with_input(std::string(6, '\n'), {"batch", "--resume", path("run.jsonl")}, env("box2"));
   ASSERT_EQ(rest.status, 0) << rest.err;
-  EXPECT_NE(rest.err.find("line 5 is no whole line, cut off while being written: set aside the "
-                          "pager it was about"),
+  EXPECT_NE(rest.err.find("line 10 is no whole line, cut off while being written"),
             std::string::npos)
       << rest.err;
   EXPECT_NE(rest.err.find("resuming at pager 4"), std::string::npos);
@@ -171,7 +182,7 @@ TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
     const std::optional<Json> j = JsonReader::parse(line);
-    if (lines == 4) {
+    if (lines == 9) {
       EXPECT_FALSE(j) << line;
       continue;
     }
@@ -179,9 +190,8 @@ TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
     if (text(*j, "outcome") == "verified") verified.push_back(pager_of(*j));
   }
   EXPECT_EQ(verified, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  const Output done = batch(resume, "", "box3");
-  EXPECT_EQ(done.status, 0);
-  EXPECT_NE(done.err.find("line 5 is no pager's line, cut off"), std::string::npos) << done.err;
+  const Output done = run({"batch", config, "--resume", path("run.jsonl")}, env("box3"));
+  EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "batch: every pager of the run is verified; nothing to do\n");
 }
 
@@ -195,7 +205,7 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_NE(o.err.find("No power supply error!\nPager 1 not done: r retries, s skips it"),
             std::string::npos)
       << o.err;
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(text(lines[1], "outcome"), "failed");
   EXPECT_EQ(text(lines[1], "reason"), "No power supply error!");
@@ -207,6 +217,19 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_EQ(text(lines[3], "outcome"), "verified");
   EXPECT_EQ(number_in("box/0003.bin", 0), "2004064");
   EXPECT_FALSE(exists("box/0004.bin"));
+
+  // The resumed run does the skipped pager and the one never reached, and
+  // only these.
+  const Output rest = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box2"));
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("note: pager 1 was skipped: it is written again"), std::string::npos)
+      << rest.err;
+  EXPECT_EQ(rest.out,
+            "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 3 (the 2 not verified "
+            "before)\n");
+  EXPECT_EQ(number_in("box2/0001.bin", 0), "2004032");
+  EXPECT_EQ(number_in("box2/0002.bin", 0), "2004096");
+  EXPECT_FALSE(exists("box2/0003.bin"));
 }
 
 // --auto reads no answer between pagers: the power-detect line tells each
@@ -231,7 +254,7 @@ TEST_F(BatchTest, AutoMovesOnWhenThePagerIsSwapped) {
        }) {
     EXPECT_NE(o.err.find(told), std::string::npos) << told << "\nin:\n" << o.err;
   }
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(text(lines[1], "outcome"), "failed");
   EXPECT_EQ(text(lines[2], "outcome"), "verified");
@@ -256,7 +279,7 @@ TEST_F(BatchTest, FirstNumbersTheFirstActiveAddress) {
       batch({"--count", "2", "--step", "24", "--first", "1000000", "--journal", path("run.jsonl")},
             "\n\n");
   ASSERT_EQ(o.status, 0) << o.err;
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 2u);
   const Json* numbers = lines[1].find("numbers");
   ASSERT_NE(numbers, nullptr);
@@ -319,6 +342,8 @@ TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
       {"--count", "2", "--automatic"},
       {"--count", "2", "other.bin"},
       {"--count", "2", "--journal", "a.jsonl", "--resume", "b.jsonl"},
+      {"--numbers", "list.txt", "--step", "32"},
+      {"--numbers"},
   };
   for (const std::vector<std::string>& options : bad) {
     const Output o = batch(options, "\n");
