@@ -348,13 +348,14 @@ class Run {
 bool Run::record(int64_t k, const Attempt& a) {
   std::string error;
   if (journal_.append(attempt_line(k, plan_.pagers[k], a), &error)) return true;
+  const std::string cannot = "cannot write journal " + journal_.path() + ": " + error;
   if (a.outcome == "verified") {
     io_.err << "k55tool: pager " << k << " is programmed and verified; its journal line could not "
-            << "be written: " << error << "\n";
+            << "be written: " << error << " (journal " << journal_.path() << ")\n";
   } else if (a.outcome == "started") {
-    io_.err << "k55tool: " << error << "; pager " << k << " is not written\n";
+    io_.err << "k55tool: " << cannot << "; pager " << k << " is not written\n";
   } else {
-    io_.err << "k55tool: " << error << "; the run stops\n";
+    io_.err << "k55tool: " << cannot << "; the run stops\n";
   }
   return false;
 }
@@ -547,7 +548,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   if (o.resume) {
     io.err << "resuming at pager " << todo.front() << "\n";
     if (state.torn && !journal.append("\n", &error)) {
-      io.err << "k55tool: " << error << "\n";
+      io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
       return kTrouble;
     }
   } else {
@@ -558,7 +559,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
       return opened_status(opened);
     }
     if (!journal.append(header_line(plan.run), &error)) {
-      io.err << "k55tool: " << error << "; nothing written\n";
+      io.err << "k55tool: cannot write journal " << journal.path() << ": " << error
+             << "; nothing written\n";
       return kTrouble;
     }
     io.err << "journal: " << journal.path() << "\n";

@@ -235,15 +235,14 @@ bool Journal::append(const std::string& line, std::string* error) {
     const ssize_t n = calls_.write(fd_, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (n == 0) errno = EIO;
-      *error = "cannot write journal " + path_ + ": " + errno_text();
+      *error = n == 0 ? std::strerror(EIO) : errno_text();
       return false;
     }
     done += static_cast<size_t>(n);
   }
   while (calls_.fsync(fd_) != 0) {
     if (errno == EINTR) continue;
-    *error = "cannot write journal " + path_ + ": " + errno_text();
+    *error = errno_text();
     return false;
   }
   return true;

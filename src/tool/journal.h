@@ -52,7 +52,8 @@ class Journal {
   Opened create(const std::string& path, bool fresh, std::string* error);
   // An existing journal to continue, locked, with its whole text.
   Opened reopen(const std::string& path, std::string* text, std::string* error);
-  // One line, whole and synced to the disk, or false with the reason.
+  // One line, whole and synced to the disk, or false with the system's
+  // reason ("No space left on device").
   bool append(const std::string& line, std::string* error);
   const std::string& path() const { return path_; }
 
