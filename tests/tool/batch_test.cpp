@@ -2,6 +2,7 @@
 // a pager that fails and is tried again, and a run cut off and resumed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -269,6 +270,175 @@ TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
     EXPECT_NE(o.err.find("k55tool: batch: "), std::string::npos) << o.err;
   }
   EXPECT_FALSE(exists("box"));
+}
+
+// A run skipped through to its end is still not done.
+TEST_F(BatchTest, ASkippedPagerKeepsTheRunFromCountingAsDone) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0002.faults")) << "nopower";
+  const Output o = batch({"--count", "2", "--step", "32"}, "\n\ns\n");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "batch: 1 verified, 1 skipped, 0 not done, of pagers 0 to 1\n");
+  EXPECT_NE(o.err.find("To go on: k55tool batch --resume "), std::string::npos) << o.err;
+}
+
+// A customer's list: each line the numbers of one pager's active addresses,
+// however they are spaced.
+TEST_F(BatchTest, NumbersFromAnUnevenListGoToThePagersLineByLine) {
+  std::ofstream(path("list.txt")) << "2005000, 2005008 2005016,2005024\n"
+                                  << "  1500000\t1500008 ,1500016   1500024  \r\n"
+                                  << "16 24 32 40\n";
+  const Output o = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n\n\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n");
+  EXPECT_EQ(number_in("box/0001.bin", 3), "2005024");
+  EXPECT_EQ(number_in("box/0002.bin", 0), "1500000");
+  EXPECT_EQ(number_in("box/0003.bin", 1), "0000024");
+  const std::vector<Json> lines = outcomes();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(text(*lines[2].find("numbers"), "address[3].pn"), "0000040");
+  // The journal keeps the list: --resume goes on without it.
+  const std::vector<Json> whole = journal();
+  const Json* list = whole[0].find("list");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->items.size(), 3u);
+  EXPECT_EQ(list->items[1].items[2].text, "1500016");
+}
+
+TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) {
+  const std::string good = "2005000 2005008 2005016 2005024\n";
+  struct Case {
+    std::string list;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {good + "2005032 2005040 2005048\n", "line 2: 3 numbers for the 4 active addresses"},
+      {good + "2005032 2005040 20050x8 2005056\n",
+       "line 2: '20050x8' is no pager number (up to seven digits)"},
+      {good + "2005032 2005040 20050480 2005056\n", "line 2: '20050480' is no pager number"},
+      {good + "\n", "line 2: no numbers (one line for each pager)"},
+      {good + "2005032 2005040 2005016 2005056\n",
+       "line 2: Address 3 (PN 2005016) is the number of LIST line 1 Address 3\n"},
+      {good + "2005032 2005041 2005048 2005056\n",
+       "line 2: Address 1 (PN 2005032): Frames of Adr 1 & 2 must be same!"},
+      {"2007664 2007672 2007680 2007688\n", "line 1: Address 1 (PN 2007664): Adr. input err!"},
+      {"", "holds no pager's numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    std::ofstream(path("list.txt")) << c.list;
+    const Output o = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n\n");
+    EXPECT_EQ(o.status, 1);
+    std::string refusal = c.refusal;
+    if (const size_t at = refusal.find("LIST"); at != std::string::npos)
+      refusal.replace(at, 4, path("list.txt"));
+    EXPECT_NE(o.err.find("k55tool: refused, nothing written: " + path("list.txt") + " " + refusal),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(exists("box"));
+    EXPECT_FALSE(exists("run.jsonl"));
+  }
+  const Output missing = batch({"--numbers", path("none.txt")}, "\n");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read " + path("none.txt")), std::string::npos) << missing.err;
+}
+
+// The whole plan and the check's verdict; no link, no journal, no state.
+TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
+  const Output o = batch({"--count", "3", "--step", "32", "--dry-run"}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "plan: " + config + " to 3 pagers, numbered by --step 32 --first 2004000\n" +
+                "pager 0: 2004000 2004008 2004016 2004024\n"
+                "pager 1: 2004032 2004040 2004048 2004056\n"
+                "pager 2: 2004064 2004072 2004080 2004088\n"
+                "check: every pager encodes and no number is given twice; nothing written\n");
+  const Output refused = batch({"--count", "2", "--dry-run", "--journal", path("run.jsonl")}, "");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("pager 1: 2004008 2004016 2004024 2004032\ncheck: refused: pager 1: "
+                             "Address 1 (PN 2004008) is the number of pager 0 Address 2"),
+            std::string::npos)
+      << refused.out;
+  std::ofstream(path("list.txt")) << "8 16 24 32\n";
+  const Output listed = batch({"--numbers", path("list.txt"), "--dry-run"}, "");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("numbered from the list " + path("list.txt") +
+                            "\npager 0: 0000008 0000016 0000024 0000032\n"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_FALSE(exists("box"));
+  EXPECT_FALSE(exists("run.jsonl"));
+  EXPECT_FALSE(exists("state"));
+}
+
+// Raises the stop signal at chosen EEPROM bytes of the whole run, as an
+// operator's Ctrl+C does.
+class SignalsAt : public TransferMeter {
+ public:
+  SignalsAt(Signals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
+  void eeprom_byte() override {
+    ++bytes_;
+    for (const int b : at_)
+      if (b == bytes_) note_signal(signals_, SIGINT);
+  }
+  void array_cell() override {}
+
+ private:
+  Signals& signals_;
+  std::vector<int> at_;
+  int bytes_ = 0;
+};
+
+// Pager 0 moves 384 EEPROM bytes (the read, the write, the verification);
+// pager 1's write starts at byte 513.
+TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
+  struct Case {
+    std::vector<int> at;
+    const char* told;
+    const char* outcome;
+    const char* reason;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {{530},
+       "Finishing pager 1; press Ctrl+C again to stop after the current page",
+       "verified",
+       "(none)",
+       "batch: 2 verified, 0 skipped, 1 not done, of pagers 0 to 2\n"},
+      {{530, 531},
+       "Stopping pager 1 after the current page",
+       "interrupted",
+       "interrupted after EEPROM page 3 of 16: the pager must be written again",
+       "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    const std::string journal = "run" + std::to_string(++n) + ".jsonl";
+    Signals signals;
+    SignalsAt meter(signals, c.at);
+    BatchSeams seams;
+    seams.meter = &meter;
+    seams.signals = &signals;
+    const Output o = batch_with({"--count", "3", "--step", "32", "--journal", path(journal)},
+                                "\n\n\n", seams, "box" + std::to_string(n));
+    EXPECT_EQ(o.status, 128 + SIGINT);
+    EXPECT_NE(o.err.find(c.told), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, c.summary);
+    EXPECT_NE(o.err.find("To go on: k55tool batch --resume " + path(journal)), std::string::npos);
+    const std::vector<Json> lines = outcomes(journal);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(pager_of(lines[1]), 1);
+    EXPECT_EQ(text(lines[1], "outcome"), c.outcome);
+    EXPECT_EQ(text(lines[1], "reason"), c.reason);
+    EXPECT_EQ(signals.held, 0);
+  }
+  // The interrupted pager is written again.
+  const Output rest =
+      run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box3"));
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("note: pager 1 was interrupted: it is written again"), std::string::npos);
+  EXPECT_EQ(number_in("box3/0001.bin", 0), pn(kFirst + kApart));
 }
 
 }  // namespace
