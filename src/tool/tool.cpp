@@ -29,13 +29,17 @@ The KRV55 pager's configuration files and pager link, without the screens.
   read OUT             read the pager into OUT (and a backup)
   write [--force] IN   write IN to the pager and verify it
   batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
-  batch CONFIG --count N [--step S] [--first PN] --resume FILE [--auto]
+  batch CONFIG --numbers LIST [--journal FILE] [--auto]
+  batch --resume FILE [--auto]
                        CONFIG to N pagers in a row, pager k with the
                        numbers of its active addresses advanced by k x S
-                       (S 8 unless given); each kept, written and verified,
-                       one JSON line per pager in the journal; --auto
-                       moves on when the pager is taken off and the next
-                       put on, instead of on Enter
+                       (S 8 unless given), or with the numbers of line
+                       k+1 of LIST; each kept, written and verified, and
+                       journalled (in the state folder's runs/ unless
+                       --journal is given); --resume continues the run
+                       the journal holds; --auto moves on when the pager
+                       is taken off and the next put on, instead of on
+                       Enter; --dry-run shows the plan, writes nothing
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
   --help               this text
@@ -67,11 +71,12 @@ else ~/.local/state/k55eedi/backups.
 A box of pagers, each with its own pager number, from one saved
 configuration: pager k gets 2005000 + 32k for address 1, and addresses 2 to 4
 keep their distance from it. Enter before each pager, q ends the run (with
---auto the power-detect line tells the swap, Ctrl-C ends); a run cut off
-goes on with --resume:
+--auto the power-detect line tells the swap). Ctrl-C during a pager lets it
+finish and verify, a second Ctrl-C stops at the next page; every stop prints
+the command that goes on:
 
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
-  k55tool batch box.bin --count 40 --step 32 --first 2005000 --resume run.jsonl
+  k55tool batch --resume run.jsonl
 )";
 
 int usage(Streams io, const std::string& message) {
