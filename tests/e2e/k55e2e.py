@@ -728,6 +728,23 @@ def scenario_signals(env):
     check(t.wait_exit() == 128 + signal.SIGTERM, "exit status after SIGTERM")
     t.check_restored()
 
+    # SIGTERM during a write on real time: the write ends and verifies, then
+    # the programme; a second one stops the write at a page or frame boundary.
+    for signals, told in ((1, r"k55eedi: stopped by signal 15 once the transfer had ended: the pager was written and verified"),
+                          (2, r"k55eedi: interrupted after (EEPROM page \d+ of 16|array frame \d of 3): the pager must be written again")):
+        t = env.start(extra_env={"K55EEDI_CLOCK": "real"})
+        t.wait_screen(page1, "page 1 on real time")
+        t.keys("F1")
+        message(t, " Write to pager...")
+        children = children_of(int(t.pane("#{pane_pid}")))
+        for n in range(signals):
+            if n:
+                time.sleep(0.2)
+            os.kill(children[0], signal.SIGTERM)
+        check(t.wait_exit(timeout=20) == 128 + signal.SIGTERM, "exit status after %d SIGTERM in a write" % signals)
+        t.check_restored()
+        check(re.search(told, t.stderr()), "after %d SIGTERM in a write: %r" % (signals, t.stderr()))
+
 
 def scenario_way_out(env):
     """On 80 x 24 the notice says how to quit, and Esc or Ctrl+C then Y quits;
