@@ -47,36 +47,30 @@ void on_stop_signal(int sig) {
   if (signals_seen >= 2) stop_request.asked = 1;
 }
 
-// Tells the status line of each command, and ends the programme at the end
-// of a transfer that a signal came in.
-class TransferGate : public k55::CommandObserver {
+// The status line, which also ends the programme at the end of a transfer
+// that a signal came in.
+class GatedStatusLine : public k55::StatusLine {
  public:
-  explicit TransferGate(k55::StatusLine& status) : status_(status) {}
+  using StatusLine::StatusLine;
   void transfer_begin(int bytes, int cells) override {
     in_transfer = 1;
-    status_.transfer_begin(bytes, cells);
+    StatusLine::transfer_begin(bytes, cells);
   }
   void write_verified(const k55::Images& img) override {
-    status_.write_verified(img);
+    StatusLine::write_verified(img);
     ended(k55::everything_verified(img) ? "written and verified" : "written; it did not verify");
   }
   void pager_read(const k55::Images& img) override {
-    status_.pager_read(img);
+    StatusLine::pager_read(img);
     ended("read");
   }
   void arrays_read(const k55::Images& img) override {
-    status_.arrays_read(img);
+    StatusLine::arrays_read(img);
     ended("read");
-  }
-  void file_loaded(const std::string& name, const std::string& problem) override {
-    status_.file_loaded(name, problem);
-  }
-  void file_saved(const std::string& name, const std::string& problem) override {
-    status_.file_saved(name, problem);
   }
 
  private:
-  void ended(const char* what) {
+  static void ended(const char* what) {
     in_transfer = 0;
     if (first_signal == 0) return;
     k55::link_emergency_rest();
@@ -86,7 +80,6 @@ class TransferGate : public k55::CommandObserver {
                  static_cast<int>(first_signal), what);
     _exit(128 + first_signal);
   }
-  k55::StatusLine& status_;
 };
 
 // The crash still ends as a crash (core dump, status) once the lines and the
@@ -129,6 +122,15 @@ std::string keep_backup(const k55::Images& img) {
   return path ? "Read kept as " + *path : "No backup of this read: " + error;
 }
 
+// The edits of a programme that ends for want of power, kept for F4.
+std::string keep_unsaved(const k55::Images& img) {
+  std::string error;
+  std::optional<std::string> path = k55::write_unsaved(img, &error);
+  return path ? "the configuration on the screen is kept in " + *path +
+                    " (copy it where you start k55eedi to load it with F4)"
+              : "the configuration on the screen could not be kept: " + error;
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "k55eedi: %s\n", message.c_str());
   return 1;
@@ -163,13 +165,16 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<k55::LinkSetup> setup = k55::open_link(&error);
   if (!setup) return fail(error);
+  // Before the screen, so that it is there on the terminal when the programme ends.
+  if (!setup->warning.empty())
+    std::fprintf(stderr, "k55eedi: warning: %s\n", setup->warning.c_str());
   // Before the terminal is taken, so that ncurses keeps to its own signals.
   install_handlers();
   std::unique_ptr<k55::TerminalConsole> console = k55::TerminalConsole::open(&error);
   if (!console) return fail(error);
   k55::System sys(*console, setup->link());
   k55::TerminalConsole& terminal = *console;
-  k55::StatusLine status(
+  GatedStatusLine status(
       setup->description,
       [&terminal](const std::string& text) {
         terminal.set_status_line(text);
@@ -177,8 +182,8 @@ int main(int argc, char** argv) {
       },
       keep_backup);
   status.on_store_error([&setup] { return setup->take_store_error(); });
-  TransferGate gate(status);
-  sys.observer = &gate;
+  status.on_power_lost(keep_unsaved);
+  sys.observer = &status;
   sys.link.meter = &status;
   sys.link.stop = &stop_request;
   try {
@@ -197,6 +202,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {  // a failing port (PortError) above all
     console.reset();
     return fail(e.what());
+  }
+  // Told once the screen is given back, where it stays in sight.
+  if (!status.parting_words().empty()) {
+    console.reset();
+    std::fprintf(stderr, "k55eedi: no power supply: %s\n", status.parting_words().c_str());
   }
   return 0;
 }

@@ -293,9 +293,8 @@ std::string resume_command(const std::string& journal, bool automatic) {
 // A journal of its own in the state folder's runs/, named by the date and
 // time of the start.
 Journal::Opened default_journal(Journal& journal, const Environment& env, std::string* error) {
-  const std::string runs =
-      make_state_subfolder(state_dir(env("XDG_STATE_HOME"), env("HOME")), "runs", error);
-  if (runs.empty()) return Journal::Opened::unusable;
+  const std::string runs = state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs";
+  if (!make_state_folder(runs, error)) return Journal::Opened::unusable;
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -318,6 +317,11 @@ std::string what_became_of(const std::string& outcome) {
 
 int opened_status(Journal::Opened opened) {
   return opened == Journal::Opened::in_use ? kRefused : kTrouble;
+}
+
+void tell_link(const LinkSetup& setup, Streams io) {
+  io.err << "link: " << setup.description << "\n";
+  if (!setup.warning.empty()) io.err << "k55tool: warning: " << setup.warning << "\n";
 }
 
 // How a run's loop ended.
@@ -413,7 +417,7 @@ Stop Run::go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::stri
         io_.err << "k55tool: " << error << "\n";
         return Stop::trouble;
       }
-      if (!setup.box.empty()) io_.err << "link: " << setup.description << "\n";
+      if (!setup.box.empty()) tell_link(setup, io_);
       off = todo[i - 1];
     }
     const Stop stop = pager(k, off, setup, backups, answers, meter);
@@ -571,12 +575,12 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   batch.summary.first = todo.front();
   batch.summary.last = plan.run.count - 1;
   batch.summary.gaps = todo.back() - todo.front() + 1 != batch.summary.left;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error);
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, nullptr, "k55tool");
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
   } else {
-    io.err << "link: " << setup->description << "\n";
+    tell_link(*setup, io);
     stop = batch.go(todo, *setup, backup_dir(default_pager_file(env)), in, seams.meter);
   }
   print_summary(batch.summary, io);

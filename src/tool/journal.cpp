@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "files/durable.h"
+#include "files/state_path.h"
 #include "tool/json.h"
 
 namespace k55 {
@@ -159,10 +160,10 @@ Journal::~Journal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Journal::Opened Journal::open(const std::string& path, int flags, std::string* error) {
+Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode, std::string* error) {
   path_ = path;
   std::string kind;
-  fd_ = open_regular(path, flags | O_RDWR | O_APPEND, 0644, &kind);
+  fd_ = open_regular(path, flags | O_RDWR | O_APPEND, mode, &kind);
   if (fd_ < 0) {
     *error = "cannot use journal " + path + ": " +
              (kind.empty() ? errno_text() : kind + ", not a regular file");
@@ -189,8 +190,10 @@ Journal::Opened Journal::open(const std::string& path, int flags, std::string* e
   return Opened::in_use;
 }
 
-Journal::Opened Journal::create(const std::string& path, bool fresh, std::string* error) {
-  const Opened opened = open(path, O_CREAT | (fresh ? O_EXCL : 0), error);
+Journal::Opened Journal::create(const std::string& path, bool in_state, std::string* error) {
+  // A journal of the state folder is a new file of its own, as its other files are.
+  const Opened opened = in_state ? open(path, O_CREAT | O_EXCL | O_NOFOLLOW, kStateFileMode, error)
+                                 : open(path, O_CREAT, 0644, error);
   if (opened != Opened::ok) return opened;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
@@ -209,7 +212,7 @@ Journal::Opened Journal::create(const std::string& path, bool fresh, std::string
 }
 
 Journal::Opened Journal::reopen(const std::string& path, std::string* text, std::string* error) {
-  const Opened opened = open(path, 0, error);
+  const Opened opened = open(path, 0, 0, error);
   if (opened != Opened::ok) return opened;
   // Read through the locked descriptor: closing another one of the same
   // file would drop the lock.

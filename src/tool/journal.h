@@ -47,9 +47,10 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // A journal for a new run: a regular file, new or empty, locked. `fresh`
-  // wants a name no file has yet. *error says why not.
-  Opened create(const std::string& path, bool fresh, std::string* error);
+  // A journal for a new run: a regular file, new or empty, locked; one
+  // `in_state` (the state folder's runs/) is a new file, its owner's alone.
+  // *error says why not.
+  Opened create(const std::string& path, bool in_state, std::string* error);
   // An existing journal to continue, locked, with its whole text.
   Opened reopen(const std::string& path, std::string* text, std::string* error);
   // One line, whole and synced to the disk, or false with the system's
@@ -58,7 +59,7 @@ class Journal {
   const std::string& path() const { return path_; }
 
  private:
-  Opened open(const std::string& path, int flags, std::string* error);
+  Opened open(const std::string& path, int flags, mode_t mode, std::string* error);
 
   JournalCalls calls_;
   std::string path_;

@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
       "/dev/parportN",
       "ppdev",
       "claimed",
-      "",
-      "",
+      {},
       "",
       [](CableSide& cable, const Options&, std::string*) -> std::unique_ptr<DeviceModel> {
         return std::make_unique<PpdevModel>(cable);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -179,11 +180,14 @@ void set_child_environment(const StandinKind& kind, const std::string& device) {
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
   g_setenv("LD_PRELOAD", preload.c_str(), TRUE);
   g_setenv("K55EEDI_PORT", device.c_str(), TRUE);
+  // For a preload library, whatever K55EEDI_PORT the programme is then given.
+  g_setenv("K55_STANDIN_DEVICE", device.c_str(), TRUE);
 }
 
 // What the port was left as: released, and each line the PC drives at rest.
 void report_port(const Standin& s) {
   const char* name = s.kind.name;
+  if (!s.port->taken()) return;
   if (s.port->held()) {
     std::fprintf(stderr, "%s: %s was left %s\n", name, s.device.c_str(), s.kind.held);
     return;
@@ -226,7 +230,8 @@ int parse_options(Standin& s, int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--device") {
       s.device = argv[i + 1];
-    } else if (!option.empty() && option == s.kind.option) {
+    } else if (std::any_of(s.kind.options.begin(), s.kind.options.end(),
+                           [&option](const OptionDef& o) { return option == o.name; })) {
       s.options[option] = argv[i + 1];
     } else {
       return 0;
@@ -242,8 +247,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   Standin s(kind);
   const int i = parse_options(s, argc, argv);
   if (i == 0) {
-    const std::string own =
-        *kind.option ? std::string(" [") + kind.option + " " + kind.option_value + "]" : "";
+    std::string own;
+    for (const OptionDef& o : kind.options) own += std::string(" [") + o.name + " " + o.value + "]";
     std::fprintf(stderr, "usage: %s [--device %s]%s -- PROGRAM ARGS...\n", kind.name,
                  kind.device_form, own.c_str());
     return 2;
