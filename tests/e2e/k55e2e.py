@@ -1231,6 +1231,8 @@ def scenario_batch_signals(env):
     check(out == "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n", "batch and Ctrl+C: %r" % out)
     journal = re.search(r"^journal: (.*)$", err, re.M).group(1)
     check(journal.startswith(os.path.join(env.state, "k55eedi", "runs") + "/"), "journal %s" % journal)
+    check(os.stat(journal).st_mode & 0o777 == 0o600 and os.stat(os.path.dirname(journal)).st_mode & 0o777 == 0o700,
+          "the journal of the state folder is not its owner's alone")
     with open(journal) as f:
         records = [json.loads(line) for line in f.read().splitlines()[1:]]
     check([(r["pager"], r["outcome"]) for r in records] == [(0, "started"), (0, "verified")], "journal: %r" % records)

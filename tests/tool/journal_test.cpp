@@ -249,6 +249,14 @@ TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
               std::string::npos)
         << o.err;
   }
+  // The plan of what is left, nothing written.
+  const Output plan = run({"batch", "--resume", path("run.jsonl"), "--dry-run"}, env("box2"));
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_NE(plan.out.find("pager 0: 2004000 2004008 2004016 2004024 (verified)\npager 1: 2004032 "
+                          "2004040 2004048 2004056\n"),
+            std::string::npos)
+      << plan.out;
+  EXPECT_FALSE(exists("box2"));
   // The same options as the run's are no difference.
   const Output same =
       batch({"--count", "3", "--step", "32", "--resume", path("run.jsonl")}, "q\n", "box2");
