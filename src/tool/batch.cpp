@@ -17,111 +17,6 @@ namespace k55 {
 
 namespace {
 
-// A whole number of up to ten digits from `low` to `high`.
-std::optional<int64_t> number_of(const std::string& text, int64_t low, int64_t high) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  int64_t value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-struct NumberOption {
-  const char* name;
-  int64_t low;
-  int64_t high;
-};
-
-constexpr NumberOption kCount{"--count", 1, kMaxPagers};
-constexpr NumberOption kStep{"--step", 1, kLargestNumber};
-constexpr NumberOption kFirst{"--first", 0, kLargestNumber};
-constexpr int64_t kDefaultStep = 8;
-
-bool take_number(const NumberOption& option, const std::string& text, std::optional<int64_t>& value,
-                 std::string* error) {
-  value = number_of(text, option.low, option.high);
-  if (value) return true;
-  *error = std::string("batch: ") + option.name + " takes a whole number from " +
-           std::to_string(option.low) + " to " + std::to_string(option.high) + ", not '" + text +
-           "'";
-  return false;
-}
-
-// --- the run's description ---------------------------------------------------
-
-// A new run from its options.
-int describe_new_run(const BatchOptions& o, RunDescription& run, Streams io) {
-  if (!load_run_config(o.config, run, io)) return kTrouble;
-  if (!o.numbers.empty()) {
-    std::string error;
-    const int read = read_numbers_list(o.numbers, run.list, &error);
-    if (read != kDone) {
-      io.err << "k55tool: " << (read == kRefused ? "refused, nothing written: " : "") << error
-             << "\n";
-      return read;
-    }
-    run.list_file = o.numbers;
-    run.count = static_cast<int64_t>(run.list.size());
-    return kDone;
-  }
-  run.count = *o.count;
-  run.step = o.step.value_or(kDefaultStep);
-  run.first = o.first;
-  return kDone;
-}
-
-std::string stepped_text(const RunDescription& run) {
-  return "--step " + std::to_string(run.step) + " --first " + pn_text(run.first.value_or(0));
-}
-
-// What the options given with --resume say otherwise than the journal's run.
-int differences(const BatchOptions& o, const RunDescription& run, std::vector<std::string>& found,
-                Streams io) {
-  if (!o.config.empty()) {
-    RunDescription given;
-    if (!load_run_config(o.config, given, io)) return kTrouble;
-    if (given.bytes != run.bytes) {
-      size_t at = 0;
-      while (given.bytes[at] == run.bytes[at]) ++at;
-      found.push_back(o.config + " is another configuration than the run's " + run.config +
-                      " (byte " + std::to_string(at) + " differs)");
-    }
-  }
-  if (o.count && *o.count != run.count) {
-    found.push_back("--count " + std::to_string(*o.count) + " (the run's is " +
-                    std::to_string(run.count) + ")");
-  }
-  const std::string listed = "the run's numbers come from the list " + run.list_file;
-  if (o.step && (run.listed() || *o.step != run.step)) {
-    found.push_back("--step " + std::to_string(*o.step) + " (" +
-                    (run.listed() ? listed : "the run's is " + std::to_string(run.step)) + ")");
-  }
-  if (o.first && (run.listed() || *o.first != run.first)) {
-    found.push_back("--first " + pn_text(*o.first) + " (" +
-                    (run.listed() ? listed : "the run's is " + pn_text(run.first.value_or(0))) +
-                    ")");
-  }
-  if (!o.numbers.empty()) {
-    std::vector<std::vector<int64_t>> list;
-    std::string error;
-    if (!run.listed()) {
-      found.push_back("--numbers " + o.numbers + " (the run is numbered by " + stepped_text(run) +
-                      ")");
-    } else if (read_numbers_list(o.numbers, list, &error) != kDone) {
-      found.push_back("--numbers " + o.numbers + " (" + error + ")");
-    } else if (list != run.list) {
-      size_t at = 0;
-      while (at < list.size() && at < run.list.size() && list[at] == run.list[at]) ++at;
-      found.push_back("--numbers " + o.numbers + " (line " + std::to_string(at + 1) +
-                      " differs from the run's list)");
-    }
-  }
-  return kDone;
-}
-
 // --- the plan shown ------------------------------------------------------------
 
 void print_plan(const Plan& plan, const RunState* state, const std::string& refused, Streams io) {
@@ -426,65 +321,74 @@ Stop Run::go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::stri
   return Stop::none;
 }
 
-}  // namespace
-
-std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, std::string* error) {
-  BatchOptions o;
-  std::string resume;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool valued = a == "--count" || a == "--step" || a == "--first" || a == "--journal" ||
-                        a == "--resume" || a == "--numbers";
-    if (valued && i + 1 == args.size()) {
-      *error = "batch: " + a + " takes a value";
-      return std::nullopt;
-    }
-    if (a == "--count") {
-      if (!take_number(kCount, args[++i], o.count, error)) return std::nullopt;
-    } else if (a == "--step") {
-      if (!take_number(kStep, args[++i], o.step, error)) return std::nullopt;
-    } else if (a == "--first") {
-      if (!take_number(kFirst, args[++i], o.first, error)) return std::nullopt;
-    } else if (a == "--numbers") {
-      o.numbers = args[++i];
-    } else if (a == "--journal") {
-      o.journal = args[++i];
-    } else if (a == "--resume") {
-      resume = args[++i];
-    } else if (a == "--auto") {
-      o.automatic = true;
-    } else if (a == "--dry-run") {
-      o.dry_run = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      *error = "batch: unknown option '" + a + "'";
-      return std::nullopt;
-    } else if (o.config.empty()) {
-      o.config = a;
-    } else {
-      *error = "batch: one configuration file only";
-      return std::nullopt;
-    }
+// The run a journal holds, locked, with the journal's text; refused when
+// the options given with --resume would make another run.
+int resumed_run(const BatchOptions& o, Journal& journal, RunDescription& run, std::string& text,
+                Streams io) {
+  std::string error;
+  const Journal::Opened opened = journal.reopen(o.journal, &text, &error);
+  if (opened != Journal::Opened::ok) {
+    io.err << "k55tool: " << error << "\n";
+    return opened_status(opened);
   }
-  if (!o.numbers.empty() && (o.count || o.step || o.first) && resume.empty()) {
-    *error =
-        "batch: --numbers FILE gives every pager its numbers; give no --count, --step or "
-        "--first";
-    return std::nullopt;
+  if (!read_header(text, o.journal, run, &error)) {
+    io.err << "k55tool: refused: " << error << "\n";
+    return kRefused;
   }
-  if (resume.empty() && (o.config.empty() || (!o.count && o.numbers.empty()))) {
-    *error = "batch: takes CONFIG --count N, CONFIG --numbers FILE, or --resume FILE";
-    return std::nullopt;
-  }
-  if (!resume.empty()) {
-    if (!o.journal.empty() && o.journal != resume) {
-      *error = "batch: --resume FILE goes on writing FILE; give no other --journal";
-      return std::nullopt;
-    }
-    o.journal = resume;
-    o.resume = true;
-  }
-  return o;
+  std::vector<std::string> found;
+  const int compared = resume_differences(o, run, found, io);
+  if (compared != kDone) return compared;
+  if (found.empty()) return kDone;
+  io.err << "k55tool: refused, nothing written: --resume " << o.journal
+         << " continues its own run; given otherwise:\n";
+  for (const std::string& f : found) io.err << "  " << f << "\n";
+  return kRefused;
 }
+
+// Every pager with no verified line, each one the journal knows of noted.
+std::vector<int64_t> pagers_to_do(const Plan& plan, const RunState& state, Streams io) {
+  std::vector<int64_t> todo;
+  for (int64_t k = 0; k < plan.run.count; ++k) {
+    const auto last = state.last.find(k);
+    if (last != state.last.end() && last->second == "verified") continue;
+    todo.push_back(k);
+    if (last != state.last.end()) {
+      io.err << "note: pager " << k << " " << what_became_of(last->second)
+             << ": it is written again\n";
+    }
+  }
+  for (const std::string& note : state.notes) io.err << "note: " << note << "\n";
+  return todo;
+}
+
+// A new run's journal made and its first line written; a resumed one's cut
+// line ended.
+int start_journal(const BatchOptions& o, const Environment& env, const Plan& plan,
+                  const RunState& state, const std::vector<int64_t>& todo, Journal& journal,
+                  Streams io) {
+  std::string error;
+  if (o.resume) {
+    io.err << "resuming at pager " << todo.front() << "\n";
+    if (!state.torn || journal.append("\n", &error)) return kDone;
+    io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
+    return kTrouble;
+  }
+  const Journal::Opened opened = o.journal.empty() ? default_journal(journal, env, &error)
+                                                   : journal.create(o.journal, false, &error);
+  if (opened != Journal::Opened::ok) {
+    io.err << "k55tool: " << error << "\n";
+    return opened_status(opened);
+  }
+  if (!journal.append(header_line(plan.run), &error)) {
+    io.err << "k55tool: cannot write journal " << journal.path() << ": " << error
+           << "; nothing written\n";
+    return kTrouble;
+  }
+  io.err << "journal: " << journal.path() << "\n";
+  return kDone;
+}
+
+}  // namespace
 
 int batch_command(const BatchOptions& o, const Environment& env, std::istream& in, Streams io,
                   const BatchSeams& seams) {
@@ -495,29 +399,9 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   RunDescription run;
   std::string text;
   std::string error;
-  if (o.resume) {
-    const Journal::Opened opened = journal.reopen(o.journal, &text, &error);
-    if (opened != Journal::Opened::ok) {
-      io.err << "k55tool: " << error << "\n";
-      return opened_status(opened);
-    }
-    if (!read_header(text, o.journal, run, &error)) {
-      io.err << "k55tool: refused: " << error << "\n";
-      return kRefused;
-    }
-    std::vector<std::string> found;
-    const int compared = differences(o, run, found, io);
-    if (compared != kDone) return compared;
-    if (!found.empty()) {
-      io.err << "k55tool: refused, nothing written: --resume " << o.journal
-             << " continues its own run; given otherwise:\n";
-      for (const std::string& f : found) io.err << "  " << f << "\n";
-      return kRefused;
-    }
-  } else {
-    const int described = describe_new_run(o, run, io);
-    if (described != kDone) return described;
-  }
+  const int described =
+      o.resume ? resumed_run(o, journal, run, text, io) : describe_new_run(o, run, io);
+  if (described != kDone) return described;
   Plan plan;
   std::string refused;
   const int planned = make_plan(run, plan, &refused, io);
@@ -534,42 +418,14 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     if (!refused.empty()) io.err << "k55tool: refused, nothing written: " << refused << "\n";
     return planned;
   }
-  std::vector<int64_t> todo;
-  for (int64_t k = 0; k < plan.run.count; ++k) {
-    const auto last = state.last.find(k);
-    if (last != state.last.end() && last->second == "verified") continue;
-    todo.push_back(k);
-    if (last != state.last.end()) {
-      io.err << "note: pager " << k << " " << what_became_of(last->second)
-             << ": it is written again\n";
-    }
-  }
-  for (const std::string& note : state.notes) io.err << "note: " << note << "\n";
+  const std::vector<int64_t> todo = pagers_to_do(plan, state, io);
   if (o.resume && todo.empty()) {
     io.out << "batch: every pager of the run is verified; nothing to do\n";
     return kDone;
   }
-  if (o.resume) {
-    io.err << "resuming at pager " << todo.front() << "\n";
-    if (state.torn && !journal.append("\n", &error)) {
-      io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
-      return kTrouble;
-    }
-  } else {
-    const Journal::Opened opened = o.journal.empty() ? default_journal(journal, env, &error)
-                                                     : journal.create(o.journal, false, &error);
-    if (opened != Journal::Opened::ok) {
-      io.err << "k55tool: " << error << "\n";
-      return opened_status(opened);
-    }
-    if (!journal.append(header_line(plan.run), &error)) {
-      io.err << "k55tool: cannot write journal " << journal.path() << ": " << error
-             << "; nothing written\n";
-      return kTrouble;
-    }
-    io.err << "journal: " << journal.path() << "\n";
-  }
-  const std::string go_on = resume_command(journal.path(), o.automatic);
+  const int started = start_journal(o, env, plan, state, todo, journal, io);
+  if (started != kDone) return started;
+
   Run batch(o, plan, journal, signals, io);
   batch.summary.left = static_cast<int64_t>(todo.size());
   batch.summary.first = todo.front();
@@ -585,7 +441,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   }
   print_summary(batch.summary, io);
   const bool done = batch.summary.verified == batch.summary.left;
-  if (!done || stop != Stop::none) io.err << "To go on: " << go_on << "\n";
+  if (!done || stop != Stop::none)
+    io.err << "To go on: " << resume_command(journal.path(), o.automatic) << "\n";
   if (stop == Stop::signal || signals.count > 0) return signal_status(signals);
   if (stop == Stop::trouble) return kTrouble;
   return done ? kDone : kRefused;
