@@ -94,8 +94,7 @@ void print_json(const std::vector<Step>& steps, bool all, const std::string& lin
                 std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
-  json.key("link");
-  json.value(link);
+  json.member("link", link);
   json.key("steps");
   json.begin_array();
   for (const Step& s : steps) {

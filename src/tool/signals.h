@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "link/link.h"
 
