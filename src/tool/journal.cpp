@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -200,8 +201,12 @@ Journal::Opened Journal::create(const std::string& path, bool in_state, std::str
     *error = "cannot use journal " + path + ": " + errno_text();
     return Opened::unusable;
   }
-  if (st.st_size > 0) {
+  if (st.st_size > 0 && !header_cut_off(st.st_size)) {
     *error = "journal " + path + " already holds a run; --resume " + path + " continues it";
+    return Opened::unusable;
+  }
+  if (st.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
+    *error = "cannot use journal " + path + ": " + errno_text();
     return Opened::unusable;
   }
   if (!sync_directory(directory_of(path))) {
@@ -209,6 +214,18 @@ Journal::Opened Journal::create(const std::string& path, bool in_state, std::str
     return Opened::unusable;
   }
   return Opened::ok;
+}
+
+// A kill while the first line was being written leaves part of it and no
+// whole line: no run was started, and the journal can be begun again.
+bool Journal::header_cut_off(off_t size) const {
+  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
+  std::string text(static_cast<size_t>(std::min<off_t>(size, 1 << 20)), '\0');
+  const ssize_t n = ::pread(fd_, text.data(), text.size(), 0);
+  if (n != static_cast<ssize_t>(text.size()) || size > static_cast<off_t>(text.size()))
+    return false;
+  return text.find('\n') == std::string::npos && text.size() >= head.size() &&
+         text.compare(0, head.size(), head) == 0;
 }
 
 Journal::Opened Journal::reopen(const std::string& path, std::string* text, std::string* error) {

@@ -47,7 +47,8 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // A journal for a new run: a regular file, new or empty, locked; one
+  // A journal for a new run: a regular file, new, empty or holding only a
+  // first line cut off, locked; one
   // `in_state` (the state folder's runs/) is a new file, its owner's alone.
   // *error says why not.
   Opened create(const std::string& path, bool in_state, std::string* error);
@@ -60,6 +61,7 @@ class Journal {
 
  private:
   Opened open(const std::string& path, int flags, mode_t mode, std::string* error);
+  bool header_cut_off(off_t size) const;
 
   JournalCalls calls_;
   std::string path_;

@@ -145,6 +145,28 @@ TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyO
   }
 }
 
+// A run cut off while its first line was being written started nothing:
+// its journal begins again. Any other text keeps the journal from a new run.
+TEST_F(JournalTest, AFirstLineCutOffIsBegunAgainAndNothingElseIs) {
+  g_log.fail_at = 1;
+  g_log.torn = true;
+  const std::vector<std::string> options{"--count", "2",         "--step",
+                                         "32",      "--journal", path("run.jsonl")};
+  const Output cut = batch_with(options, "\n\n", seams);
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.err.find("No space left on device; nothing written"), std::string::npos) << cut.err;
+  EXPECT_FALSE(exists("box"));
+  const Output again = batch(options, "\n\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(outcomes().size(), 2u);
+
+  std::ofstream(path("notes.jsonl")) << "{\"journal\":\"pager 3 is scratched";
+  const Output kept =
+      batch({"--count", "2", "--step", "32", "--journal", path("notes.jsonl")}, "\n\n", "box2");
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_NE(kept.err.find("already holds a run"), std::string::npos) << kept.err;
+}
+
 // A journal is locked for its run: a second run, or a resume, is refused at
 // once, naming the process of the first.
 TEST_F(JournalTest, ASecondRunOnALockedJournalIsRefusedNamingTheFirst) {
