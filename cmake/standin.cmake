@@ -21,9 +21,18 @@ target_link_libraries(k55standin PUBLIC k55_app PkgConfig::UMOCKDEV)
 add_executable(ppdev-standin ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_standin.cpp)
 target_link_libraries(ppdev-standin PRIVATE k55standin)
 
-# Loaded into the programme beside umockdev's library, which it must not
-# outrun: no sanitizer runtime of its own.
-add_library(k55gpio-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/gpio_shim.cpp)
+# Loaded into the programme beside umockdev's library, which they must not
+# outrun: no sanitizer runtime of their own. Each stand-in's stops a programme
+# that umockdev's library did not load into.
+add_library(k55preload-check SHARED ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
+target_compile_options(k55preload-check PRIVATE -fno-sanitize=all)
+target_link_options(k55preload-check PRIVATE -fno-sanitize=all)
+target_link_libraries(k55preload-check PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(ppdev-standin PRIVATE K55_PRELOAD_CHECK="$<TARGET_FILE:k55preload-check>")
+add_dependencies(ppdev-standin k55preload-check)
+
+add_library(k55gpio-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/gpio_shim.cpp
+                                ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
 target_include_directories(k55gpio-shim PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(k55gpio-shim PRIVATE -fno-sanitize=all)
 target_link_options(k55gpio-shim PRIVATE -fno-sanitize=all)

@@ -1,9 +1,12 @@
 // A real parallel port through Linux ppdev (/dev/parportN): claimed
 // exclusively while the object lives, its lines put at rest and the port
-// released when it goes.
+// released when it goes. The data and control registers are kept as
+// latches, read from the port once and then written through, so a line
+// change costs one ioctl instead of a read and a write.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/emergency.h"
@@ -36,8 +39,13 @@ class PpdevPort : public Port {
  private:
   PpdevPort(int fd, std::string path);
   [[noreturn]] void fail(const char* what) const;
+  uint8_t read_register(unsigned long request, const char* what) const;
+  void write_register(unsigned long request, uint8_t value, const char* what) const;
   int fd_;
   std::string path_;
+  // What the port's registers hold; empty until first read or written.
+  std::optional<uint8_t> data_;
+  std::optional<uint8_t> control_;
 };
 
 // Puts the lines of the claimed port at rest and releases it. Async-signal-safe.

@@ -75,7 +75,7 @@ TEST(PpdevPort, LockedPortIsInUse) {
   const std::string path = temp_file();
   const int holder = ::open(path.c_str(), O_RDWR);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(open_error(path), path + ": port in use (another k55eedi has it)");
+  EXPECT_EQ(open_error(path), path + ": port in use (another k55eedi or k55tool has it)");
   close(holder);
   std::remove(path.c_str());
 }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
       "ppdev",
       "claimed",
       {},
-      "",
+      K55_PRELOAD_CHECK,
       [](CableSide& cable, const Options&, std::string*) -> std::unique_ptr<DeviceModel> {
         return std::make_unique<PpdevModel>(cable);
       }};
