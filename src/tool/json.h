@@ -25,6 +25,12 @@ class JsonWriter {
   void value(bool truth);
   // A value that is already JSON text, as another writer made it.
   void raw(std::string_view json);
+  // A whole member: its name, then its value.
+  template <typename T>
+  void member(std::string_view name, const T& value_of_member) {
+    key(name);
+    value(value_of_member);
+  }
 
  private:
   void before_value();

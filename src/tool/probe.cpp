@@ -94,27 +94,21 @@ void print_json(const std::vector<Step>& steps, bool all, const std::string& lin
                 std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
-  json.key("link");
-  json.value(link);
+  json.member("link", link);
   json.key("steps");
   json.begin_array();
   for (const Step& s : steps) {
     json.begin_object();
-    json.key("step");
-    json.value(s.key);
-    json.key("what");
-    json.value(s.what);
-    json.key("ok");
-    json.value(s.ok);
+    json.member("step", s.key);
+    json.member("what", s.what);
+    json.member("ok", s.ok);
     if (!s.ok) {
-      json.key("hint");
-      json.value(s.hint);
+      json.member("hint", s.hint);
     }
     json.end_object();
   }
   json.end_array();
-  json.key("ok");
-  json.value(all);
+  json.member("ok", all);
   json.end_object();
   out << "\n";
 }

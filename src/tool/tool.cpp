@@ -44,13 +44,18 @@ The KRV55 pager's configuration files and pager link, without the screens.
   verify FILE [--json] read the pager and compare it with FILE, writing
                        nothing; exit 1 when they differ
   batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
-  batch CONFIG --count N [--step S] [--first PN] --resume FILE [--auto]
+  batch CONFIG --numbers LIST [--journal FILE] [--auto]
+  batch --resume FILE [--auto]
                        CONFIG to N pagers in a row, pager k with the
                        numbers of its active addresses advanced by k x S
-                       (S 8 unless given); each kept, written and verified,
-                       one JSON line per pager in the journal; --auto
-                       moves on when the pager is taken off and the next
-                       put on, instead of on Enter; --json for the summary
+                       (S 8 unless given), or with the numbers of line
+                       k+1 of LIST; each kept, written and verified, and
+                       journalled (in the state folder's runs/ unless
+                       --journal is given); --resume continues the run
+                       the journal holds; --auto moves on when the pager
+                       is taken off and the next put on, instead of on
+                       Enter; --dry-run shows the plan, writes nothing;
+                       --json gives the summary as JSON
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
   history [--pn NUMBER] [--since DATE] [--json]
@@ -93,11 +98,12 @@ history.jsonl beside them.
 A box of pagers, each with its own pager number, from one saved
 configuration: pager k gets 2005000 + 32k for address 1, and addresses 2 to 4
 keep their distance from it. Enter before each pager, q ends the run (with
---auto the power-detect line tells the swap, Ctrl-C ends); a run cut off
-goes on with --resume:
+--auto the power-detect line tells the swap). Ctrl-C during a pager lets it
+finish and verify, a second Ctrl-C stops at the next page; every stop prints
+the command that goes on:
 
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
-  k55tool batch box.bin --count 40 --step 32 --first 2005000 --resume run.jsonl
+  k55tool batch --resume run.jsonl
 )";
 
 constexpr size_t kHelpWidth = 76;
@@ -280,8 +286,8 @@ void report_transfer(const std::string& command, const std::string& file, const 
     History history(history_file(default_pager_file(env)));
     keep_in_history(history, line, now, io);
   }
-  // A status of 2 (OUT that cannot be written) gives no object.
-  if (!json || status == kTrouble) return;
+  // A status of 2 (OUT that cannot be written) or a signal's gives no object.
+  if (!json || (status != kDone && status != kRefused)) return;
   JsonWriter out(io.out);
   out.begin_object();
   out.key("file");
@@ -304,7 +310,8 @@ void report_transfer(const std::string& command, const std::string& file, const 
   io.out << "\n";
 }
 
-int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
+int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
+             Signals& signals) {
   const bool json = p.flags.count("--json") != 0;
   if (command == "read" && json && p.words[0] == "-") {
     return usage(io, "read: --json takes standard output; give OUT a file name");
@@ -320,12 +327,24 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   io.err << "link: " << setup->description << "\n";
   if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
   Link link = setup->link();
+  if (command == "probe") {
+    try {
+      return probe_command(link, *setup, json, io);
+    } catch (const std::exception& e) {  // a failing port
+      io.err << "\nk55tool: " << e.what() << "\n";
+      return kRefused;
+    }
+  }
+  // A read or a write finishes on a first signal, and stops at a page or
+  // frame boundary on a second.
+  const HeldSignals held(signals);
   Dots dots(io.err);
-  if (command != "probe") link.meter = &dots;
+  SignalNotice notice(&dots, signals, io.err, "the " + command);
+  link.meter = &notice;
+  link.stop = &signals.stop;
   TransferReport report;
-  int status = kTrouble;
+  int status = kRefused;
   try {
-    if (command == "probe") return probe_command(link, *setup, json, io);
     setup->take_store_error();
     if (command == "read") {
       status = read_command(link, p.words[0], backup_dir(default_pager_file(env)), io, &report);
@@ -339,28 +358,36 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
       io.err << "k55tool: pager memory file " << setup->pager_file->path()
              << " did not take the data: " << store_error << "\n";
     }
+  } catch (const TransferStopped& stopped) {
+    report.outcome = "failed";
+    report.reason = std::string("interrupted ") + stopped.what();
+    io.err << "\nk55tool: " << command << " " << report.reason
+           << (command == "write" ? ": the pager must be written again" : "") << "\n";
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
     report.outcome = "failed";
     report.reason = e.what();
-    status = kRefused;
   }
-  // A file that could not be loaded, or a write refused before the link was
-  // touched, is no transfer.
+  if (signals.count > 0) status = signal_status(signals);
+  // A file that could not be loaded is no transfer.
   if (!report.outcome.empty()) {
     report_transfer(command, p.words[0], *setup, report, status, json, env, io);
   }
   return status;
 }
 
-int batch(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int batch(const std::vector<std::string>& args, Streams io, const Environment& env,
+          Signals& signals) {
   std::string error;
   std::optional<BatchOptions> options =
       parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
   if (!options) return usage(io, error);
   options->answers_shown = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
   Dots dots(io.err);
-  return batch_command(*options, env, io.in, &dots, io);
+  BatchSeams seams;
+  seams.meter = &dots;
+  seams.signals = &signals;
+  return batch_command(*options, env, io.in, io, seams);
 }
 
 int history(const Parsed& p, Streams io, const Environment& env) {
@@ -394,7 +421,10 @@ void print_help(std::ostream& out) {
       << kHelpAfterNames;
 }
 
-int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
+             Signals* signals) {
+  Signals unsignalled;
+  Signals& stop_signals = signals != nullptr ? *signals : unsignalled;
   if (args.empty()) return usage(io, "no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -405,7 +435,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     io.out << version_text("k55tool");
     return kDone;
   }
-  if (command == "batch") return batch(args, io, env);
+  if (command == "batch") return batch(args, io, env, stop_signals);
   const CommandShape* shape = shape_of(command);
   if (shape == nullptr) {
     return usage(io, "unknown command '" + command + "'" + did_you_mean(command, command_names()));
@@ -429,7 +459,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     return set_command(p.words[0], p.words[1], assignments, p.flags.count("--force") != 0, io);
   }
   if (command == "history") return history(p, io, env);
-  return transfer(command, p, io, env);
+  return transfer(command, p, io, env, stop_signals);
 }
 
 }  // namespace k55

@@ -7,6 +7,7 @@
 #include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "files/backup.h"
+#include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/verified.h"
@@ -19,6 +20,13 @@ namespace {
 // Every line at rest again once a command's transfer is over: k55tool's own
 // end, where the programme's commands leave the PCF5001 lines to the next one.
 void rest_lines(Link& link) {
+  reset_5001(link);
+}
+
+// The lines at rest after a transfer stopped at a boundary, as its end
+// leaves them.
+void rest_after_stop(Link& link) {
+  release_pin(link);
   reset_5001(link);
 }
 
@@ -59,7 +67,12 @@ bool powered(Link& link, Streams io) {
 
 std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
-  read_pager(link, img, nullptr);
+  try {
+    read_pager(link, img, nullptr);
+  } catch (const TransferStopped& stopped) {
+    rest_after_stop(link);
+    throw TransferStopped(std::string("in the read, ") + stopped.what());
+  }
   rest_lines(link);
   const std::string nobody = nothing_answered(img);
   io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
@@ -68,8 +81,19 @@ std::string read_pager(Link& link, Images& img, Streams io) {
 
 bool write_pager(Link& link, Images& img, Streams io, TransferReport* report) {
   io.err << "Write to pager..." << std::flush;
-  VerifyingRelay progress(nullptr, [&io] { io.err << "\nVerifying..." << std::flush; });
-  const bool same = write_and_verify(link, img, &progress);
+  bool verifying = false;
+  VerifyingRelay progress(nullptr, [&io, &verifying] {
+    verifying = true;
+    io.err << "\nVerifying..." << std::flush;
+  });
+  bool same = false;
+  try {
+    same = write_and_verify(link, img, &progress);
+  } catch (const TransferStopped& stopped) {
+    rest_after_stop(link);
+    if (!verifying) throw;
+    throw TransferStopped(std::string("in the verification, ") + stopped.what());
+  }
   rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
