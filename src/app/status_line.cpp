@@ -23,10 +23,6 @@ std::string count(int done, int total, const char* what) {
   return std::to_string(done) + "/" + std::to_string(total) + " " + what;
 }
 
-std::string plural(int n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
 }  // namespace
 
 StatusLine::StatusLine(std::string link_description, Show show, Backup backup)
@@ -91,7 +87,7 @@ void StatusLine::write_verified(const Images& img) {
   if (every_byte_reads_ff(img.databufin) && d.bytes > 0) kept.reason = kEepromSilent;
   // The hint before the first difference: the terminal shows 80 columns, and
   // the counts, the hint and the start of the named setting fit in them.
-  std::string line = " " + plural(d.bytes, "byte") + ", " + plural(d.cells, "cell") + " differ. ";
+  std::string line = " " + differing_text(d) + ". ";
   if (!store_error.empty()) line = " Memory file not written: " + store_error + "." + line;
   if (!kept.reason.empty()) line += "All read 0xFF: nothing answered. ";
   set(record(kept) + line + kept.difference);

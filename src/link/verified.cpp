@@ -44,4 +44,16 @@ Differing count_differences(const Images& img) {
   return d;
 }
 
+namespace {
+
+std::string plural(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string differing_text(const Differing& d) {
+  return plural(d.bytes, "byte") + ", " + plural(d.cells, "cell") + " differ";
+}
+
 }  // namespace k55

@@ -1,6 +1,8 @@
 // Whether a write took: the read side beside the write side.
 #pragma once
 
+#include <string>
+
 #include "model/images.h"
 
 namespace k55 {
@@ -29,5 +31,7 @@ struct Differing {
   int cells = 0;
 };
 Differing count_differences(const Images& img);
+// "1 byte, 0 cells differ", as both programmes tell a failed write.
+std::string differing_text(const Differing& d);
 
 }  // namespace k55

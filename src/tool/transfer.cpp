@@ -30,10 +30,6 @@ void rest_after_stop(Link& link) {
   reset_5001(link);
 }
 
-std::string plural(int n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
 // The verdict on a read-back beside what was meant to be there, told on
 // io.err as a write tells it; true when everything matched and the read
 // looks like a chip that answered.
@@ -51,8 +47,7 @@ bool judge(const Images& img, const std::string& nobody, TransferReport* report,
     io.err << nobody << "; the write is not verified\n";
     return false;
   }
-  io.err << plural(d.bytes, "byte") << ", " << plural(d.cells, "cell")
-         << " differ; first difference: " << describe_difference(img) << "\n";
+  io.err << differing_text(d) << "; first difference: " << describe_difference(img) << "\n";
   if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
   return false;
 }
