@@ -12,6 +12,7 @@
 
 #include "files/durable.h"
 #include "files/state_path.h"
+#include "model/settings.h"
 
 namespace k55 {
 
@@ -19,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-std::string pn_key(int address) {
-  return "address[" + std::to_string(address) + "].pn";
-}
 
 // The address a numbers key names; -1 for any other key.
 int address_of(const std::string& key) {

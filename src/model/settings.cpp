@@ -303,6 +303,10 @@ std::string scope_label(Scope scope, int k) {
   }
 }
 
+std::string pn_key(int address) {
+  return scope_key(Scope::address, address) + "pn";
+}
+
 Setting setting_of_row(const SettingRow& row, Record& rec, int k) {
   Setting s;
   s.key = scope_key(row.scope, k) + row.name;

@@ -73,6 +73,8 @@ std::string scope_name(Scope scope);
 // the record.
 std::string scope_key(Scope scope, int k);
 std::string scope_label(Scope scope, int k);
+// The key of address k's pager number: "address[0].pn".
+std::string pn_key(int address);
 
 // A row's setting in one record, for address or folder k.
 struct Setting {

@@ -114,10 +114,6 @@ std::string numbers_line(const Numbers& numbers) {
   return line;
 }
 
-std::string pn_key(int address) {
-  return "address[" + std::to_string(address) + "].pn";
-}
-
 bool load_run_config(const std::string& path, RunDescription& run, Streams io) {
   Images img;
   if (!load_read_side(path, img, io)) return false;

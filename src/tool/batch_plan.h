@@ -12,6 +12,7 @@
 #include "model/images.h"
 #include "model/layout.h"
 #include "model/record.h"
+#include "model/settings.h"
 #include "tool/tool.h"
 
 namespace k55 {
@@ -68,7 +69,5 @@ std::string encode_pager(const Plan& plan, int64_t k, Images& img);
 std::string pn_text(int64_t number);
 // "2004000 2004008 ..."
 std::string numbers_line(const Numbers& numbers);
-// "address[0].pn"
-std::string pn_key(int address);
 
 }  // namespace k55
