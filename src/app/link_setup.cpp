@@ -130,9 +130,11 @@ bool is_gpio_chip(const std::string& path) {
 bool open_device(LinkSetup& setup, const Environment& env, const std::string& path,
                  std::string* error, bool* in_use) {
   if (!is_gpio_chip(path)) {
-    setup.device = PpdevPort::open(path, error, in_use);
-    setup.description = path;
-    return setup.device != nullptr;
+    std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use);
+    if (!port) return false;
+    setup.description = path + (port->shared() ? " shared with lp" : "");
+    setup.device = std::move(port);
+    return true;
   }
   const char* given = env("K55EEDI_GPIO");
   const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);

@@ -1,6 +1,6 @@
-// A real parallel port through Linux ppdev (/dev/parportN): claimed
-// exclusively while the object lives, its lines put at rest and the port
-// released when it goes.
+// A real parallel port through Linux ppdev (/dev/parportN): claimed while
+// the object lives (exclusively, unless another driver such as lp shares the
+// port), its lines put at rest and the port released when it goes.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,9 @@
 
 namespace k55 {
 
-// The steps of taking a port, each with its own way of failing.
-enum class OpenStep { open, lock, exclusive, claim, direction };
+// The steps of taking a port, each with its own way of failing: the
+// shared claim is the one made when the exclusive claim is refused.
+enum class OpenStep { open, lock, exclusive, claim, shared_claim, direction };
 
 // What to tell the operator when `step` failed with `err` on `path`.
 std::string port_open_message(const std::string& path, OpenStep step, int err);
@@ -32,11 +33,15 @@ class PpdevPort : public Port {
   uint8_t read_status() override;
   uint8_t read_control() override;
   void write_control(uint8_t value) override;
+  // Whether another driver (the printer driver lp, most often) is registered
+  // with the port beside this one: the claim keeps it off the lines.
+  bool shared() const { return lock_fd_ >= 0; }
 
  private:
-  PpdevPort(int fd, std::string path);
+  PpdevPort(int fd, int lock_fd, std::string path);
   [[noreturn]] void fail(const char* what) const;
   int fd_;
+  int lock_fd_;
   std::string path_;
 };
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,12 +71,19 @@ TEST(PpdevPort, AnythingButAPortIsNamedWithoutWaiting) {
   std::remove(fifo.c_str());
 }
 
-// A second programme on the same port is told at once instead of waiting.
-TEST(PpdevPort, LockedPortIsInUse) {
+// What is no port is never opened: neither written, nor locked. (A second
+// programme on a real port is told it is in use: the stand-in's tests.)
+TEST(PpdevPort, WhatIsNoPortIsNotOpened) {
   const std::string path = temp_file();
   const int holder = ::open(path.c_str(), O_RDWR);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(open_error(path), path + ": port in use (another k55eedi has it)");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+  EXPECT_EQ(open_error(path), path + ": not a parallel port device (use /dev/parportN)");
+  char events[256];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the file was opened";
+  close(watch);
   close(holder);
   std::remove(path.c_str());
 }
@@ -94,9 +102,9 @@ TEST(PpdevPort, MessagesSayWhatIsWrong) {
       {OpenStep::open, EACCES, "no permission (join group lp"},
       {OpenStep::open, EPERM, "no permission (join group lp"},
       {OpenStep::lock, EWOULDBLOCK, "port in use"},
-      {OpenStep::exclusive, EBUSY, "another driver holds the port"},
-      {OpenStep::claim, EBUSY, "another driver holds the port"},
-      {OpenStep::claim, ENXIO, "another driver holds the port"},
+      {OpenStep::exclusive, ENOTTY, "not a parallel port device"},
+      {OpenStep::claim, EINTR, "cannot claim ("},
+      {OpenStep::shared_claim, ENXIO, "another programme has the port to itself"},
       {OpenStep::open, EIO, "cannot open ("},
       {OpenStep::direction, EIO, "cannot set the data lines to output ("},
   };

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
       "claimed",
       "",
       "",
-      "",
+      K55_PPDEV_SHIM,
       [](CableSide& cable, const Options&, std::string*) -> std::unique_ptr<DeviceModel> {
         return std::make_unique<PpdevModel>(cable);
       }};
