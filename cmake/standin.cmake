@@ -82,3 +82,7 @@ foreach(scenario faults signals p5001)
                    --standin $<TARGET_FILE:gpio-standin> --through-standin ${scenario})
   set_tests_properties(e2e_gpio_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
+
+# The driver's rules tried one by one, on the kernel's drivers in a virtual
+# machine and through the stand-in alike.
+add_executable(ppdev-rules ${CMAKE_SOURCE_DIR}/tests/guest/ppdev_rules.cpp)

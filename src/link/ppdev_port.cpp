@@ -123,8 +123,8 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
     return head + "another programme has the port to itself (it claimed the port exclusively)";
   }
   static constexpr const char* kDoing[] = {
-      "cannot open",  "cannot lock", "cannot claim exclusively", "cannot claim",
-      "cannot claim", "cannot set the data lines to output"};
+      "cannot open",  "cannot lock",  "cannot claim exclusively",
+      "cannot claim", "cannot claim", "cannot set the data lines to output"};
   return head + kDoing[static_cast<int>(step)] + " (" + std::strerror(err) + ")";
 }
 
