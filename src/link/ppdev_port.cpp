@@ -9,12 +9,18 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "link/cable.h"
+#include "link/clock.h"
+#include "link/lines.h"
 
 namespace k55 {
 
@@ -41,10 +47,20 @@ constexpr uint8_t driven_bits(Reg reg) {
 std::atomic<int> g_claimed_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Only ioctl and close: safe inside a signal handler. Nothing is left to do
-// if one fails, so the results are not looked at.
+// Only ioctl, nanosleep and close: safe inside a signal handler. Nothing is
+// left to do if one fails, so the results are not looked at. SCL goes high
+// first and SDA after the settling time, a stop condition: the EEPROM never
+// sees the two lines move at once, wherever the run left them.
 void rest_and_release(int fd) {
-  unsigned char data = rest_bits(Reg::data);
+  unsigned char data = 0;
+  const uint8_t scl = cable_line(Line::scl).mask;
+  if (ioctl(fd, PPRDATA, &data) == 0 && (data & scl) == 0) {
+    data |= scl;
+    ioctl(fd, PPWDATA, &data);
+    const timespec settle{0, static_cast<long>(counts_to_ns(kLineSettle))};
+    nanosleep(&settle, nullptr);
+  }
+  data = rest_bits(Reg::data);
   ioctl(fd, PPWDATA, &data);
   ppdev_frob_struct control{driven_bits(Reg::control), rest_bits(Reg::control)};
   ioctl(fd, PPFCONTROL, &control);
@@ -201,6 +217,25 @@ uint8_t PpdevPort::read_control() {
 void PpdevPort::write_control(uint8_t value) {
   unsigned char v = value;
   if (ioctl(fd_, PPWCONTROL, &v) < 0) fail("writing the control register");
+}
+
+PortDriverState port_driver_state(const std::string& path, const std::string& proc_root) {
+  PortDriverState state;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return state;
+  const std::string port = "parport" + std::to_string(minor(st.st_rdev));
+  const std::string dir = proc_root + "/" + port;
+  std::ifstream modes(dir + "/modes");
+  if (!std::getline(modes, state.modes)) return state;
+  state.known = true;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/devices", error)) {
+    const std::string name = entry.path().filename();
+    // "active" names the holder; "ppdevN" is ppdev's own, this programme's.
+    if (name != "active" && name != "ppdev" + port.substr(7)) state.others.push_back(name);
+  }
+  std::sort(state.others.begin(), state.others.end());
+  return state;
 }
 
 void ppdev_emergency_rest() {

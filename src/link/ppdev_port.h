@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/emergency.h"
 #include "link/port.h"
@@ -44,6 +45,19 @@ class PpdevPort : public Port {
   int lock_fd_;
   std::string path_;
 };
+
+// What the kernel shows of a port's driver state under `proc_root`
+// (/proc/sys/dev/parport/parportN): the modes the port works in, and the
+// other drivers registered with it. The kernel names only the first driver
+// registered with a port, and no other but lp, when loaded at boot, comes
+// before this programme. `known` is false where the kernel shows nothing.
+struct PortDriverState {
+  bool known = false;
+  std::string modes;                // e.g. "PCSPP,TRISTATE,EPP"
+  std::vector<std::string> others;  // e.g. "lp"
+};
+PortDriverState port_driver_state(const std::string& path,
+                                  const std::string& proc_root = "/proc/sys/dev/parport");
 
 // Puts the lines of the claimed port at rest and releases it. Async-signal-safe.
 void ppdev_emergency_rest();

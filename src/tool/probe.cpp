@@ -69,15 +69,36 @@ void pcf5001_step(Link& link, std::vector<Step>& steps) {
                    "(pin 16) and read data (pin 11)"});
 }
 
-void print_text(const std::vector<Step>& steps, std::ostream& out) {
+std::string others_text(const PortDriverState& driver) {
+  if (driver.others.empty()) return "no other driver registered";
+  std::string text = "also registered:";
+  for (const std::string& name : driver.others) text += " " + name;
+  return text + " (the claim keeps it off the lines)";
+}
+
+void print_text(const PortDriverState& driver, const std::vector<Step>& steps, std::ostream& out) {
+  if (driver.known)
+    out << "port driver: modes " << driver.modes << "; " << others_text(driver) << "\n";
   for (const Step& s : steps) {
     out << s.what << ": " << (s.ok ? "ok" : std::string("FAILED (") + s.hint + ")") << "\n";
   }
 }
 
-void print_json(const std::vector<Step>& steps, bool all, std::ostream& out) {
+void print_json(const PortDriverState& driver, const std::vector<Step>& steps, bool all,
+                std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
+  if (driver.known) {
+    json.key("port_driver");
+    json.begin_object();
+    json.key("modes");
+    json.value(driver.modes);
+    json.key("others");
+    json.begin_array();
+    for (const std::string& name : driver.others) json.value(name);
+    json.end_array();
+    json.end_object();
+  }
   json.key("steps");
   json.begin_array();
   for (const Step& s : steps) {
@@ -103,7 +124,7 @@ void print_json(const std::vector<Step>& steps, bool all, std::ostream& out) {
 
 }  // namespace
 
-int probe_command(Link& link, bool json, Streams io) {
+int probe_command(Link& link, const PortDriverState& driver, bool json, Streams io) {
   std::vector<Step> steps;
   const bool powered = power_detect(link) == 1;
   steps.push_back({"power", "power detect (pin 12)", powered,
@@ -115,9 +136,9 @@ int probe_command(Link& link, bool json, Streams io) {
   }
   const bool all = std::all_of(steps.begin(), steps.end(), [](const Step& s) { return s.ok; });
   if (json) {
-    print_json(steps, all, io.out);
+    print_json(driver, steps, all, io.out);
   } else {
-    print_text(steps, io.out);
+    print_text(driver, steps, io.out);
   }
   return all ? kDone : kRefused;
 }

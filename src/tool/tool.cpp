@@ -134,7 +134,12 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   Dots dots(io.err);
   if (command != "probe") link.meter = &dots;
   try {
-    if (command == "probe") return probe_command(link, p.json, io);
+    if (command == "probe") {
+      const char* port = env("K55EEDI_PORT");
+      const PortDriverState driver =
+          setup->pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
+      return probe_command(link, driver, p.json, io);
+    }
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
     }

@@ -12,6 +12,7 @@
 
 #include "app/link_setup.h"
 #include "link/link.h"
+#include "link/ppdev_port.h"
 #include "model/images.h"
 
 namespace k55 {
@@ -43,7 +44,8 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
 int write_command(Link& link, const std::string& in, bool force, Streams io);
 // The connection checked step by step, one line each (or JSON), nothing
 // written: 0 when every step answered, 1 when one did not.
-int probe_command(Link& link, bool json, Streams io);
+// `driver`: what the kernel shows of the port's driver, when it shows anything.
+int probe_command(Link& link, const PortDriverState& driver, bool json, Streams io);
 
 // The whole command line (without the programme's name); the link and the
 // backups folder come from `env`, the operator's answers during a batch from

@@ -2,6 +2,8 @@
 // port and for its control lines, tried one by one on DEVICE (default
 // /dev/parport0), one line of outcome each. Run on the kernel's drivers and
 // through ppdev-standin, the two outputs must be the same.
+// ppdev-rules --zero [DEVICE]: sets the data and control registers to 0, as
+// the stand-in starts, and lets the port go.
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -125,10 +127,28 @@ void exclusive_claim() {
   end_claim(c);
 }
 
+void zero() {
+  const int fd = open_port();
+  if (ioctl(fd, PPCLAIM) != 0) {
+    std::printf("claim: %s\n", refused(errno).c_str());
+    std::exit(1);
+  }
+  unsigned char value = 0;
+  ioctl(fd, PPWDATA, &value);
+  ioctl(fd, PPWCONTROL, &value);
+  ioctl(fd, PPRELEASE);
+  close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) g_device = argv[1];
+  const bool zeroing = argc > 1 && std::strcmp(argv[1], "--zero") == 0;
+  if (argc > 1 + zeroing) g_device = argv[1 + zeroing];
+  if (zeroing) {
+    zero();
+    return 0;
+  }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   new_client_control();
   second_claim();

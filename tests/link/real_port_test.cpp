@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
@@ -112,6 +114,23 @@ TEST(PpdevPort, MessagesSayWhatIsWrong) {
     const std::string message = port_open_message("/dev/parport0", c.step, c.err);
     EXPECT_EQ(message.find(std::string("/dev/parport0: ") + c.says), 0u) << message;
   }
+}
+
+// The kernel's view of the port by the device's minor number; /dev/null
+// (1:3) stands for /dev/parport3.
+TEST(PpdevPort, DriverStateNamesTheModesAndTheOtherDrivers) {
+  const std::string root = ::testing::TempDir() + "parport-proc-" + std::to_string(getpid());
+  EXPECT_FALSE(port_driver_state("/dev/null", root).known) << "nothing shown";
+  std::filesystem::create_directories(root + "/parport3/devices");
+  std::ofstream(root + "/parport3/modes") << "PCSPP,TRISTATE,EPP\n";
+  for (const char* name : {"active", "ppdev3", "lp"})
+    std::ofstream(root + "/parport3/devices/" + name);
+  const PortDriverState state = port_driver_state("/dev/null", root);
+  EXPECT_TRUE(state.known);
+  EXPECT_EQ(state.modes, "PCSPP,TRISTATE,EPP");
+  EXPECT_EQ(state.others, std::vector<std::string>{"lp"})
+      << "neither the holder's name nor ppdev's own";
+  std::filesystem::remove_all(root);
 }
 
 TEST(PpdevPort, EmergencyRestWithoutAPortDoesNothing) {

@@ -48,12 +48,14 @@ struct Standin {
   GMainLoop* loop = nullptr;
   GPid child = 0;
   std::optional<int> status;
-  // The pager's count of timing violations when it was put on the cable and
-  // when the port was first claimed (or, with --control, when the first
-  // pager was put on in its place): what came before is the driver's own
-  // work on the lines.
+  // The pager's count of timing violations when it was put on the cable,
+  // the count before the port was first claimed (with --control: before the
+  // first pager was put on in place of the one at start, the virtual
+  // machine's claim being no programme's), which is the driver's own work on
+  // the lines, and the pager's count from when it was claimed or put on.
   uint32_t violations_at_start = 0;
   std::optional<uint32_t> violations_before_claim;
+  uint32_t violations_at_claim = 0;
   // --control: the socket's folder, the listening socket, the one
   // connection, its unfinished line, and the name of the pager on the cable.
   std::string control_dir;
@@ -68,8 +70,9 @@ uint32_t violations(const Standin& s) {
 }
 
 void note_claim(Standin& s) {
-  if (!s.violations_before_claim && s.port->held())
-    s.violations_before_claim = violations(s) - s.violations_at_start;
+  if (s.violations_before_claim || !s.port->held() || s.control_listen >= 0) return;
+  s.violations_before_claim = violations(s) - s.violations_at_start;
+  s.violations_at_claim = violations(s);
 }
 
 // The requests that waited and have now been granted.
@@ -284,15 +287,15 @@ void report_port(const Standin& s) {
 // ... and what the pager saw, before the port was claimed and after.
 void report(const Standin& s) {
   report_port(s);
-  const uint32_t all = violations(s) - s.violations_at_start;
-  const uint32_t before = s.violations_before_claim.value_or(all);
+  const uint32_t before = s.violations_before_claim.value_or(violations(s) - s.violations_at_start);
   if (before > 0) {
     std::fprintf(stderr, "%s: %u timing violations on the cable before the port was claimed\n",
                  s.kind.name, before);
   }
-  if (all > before) {
+  if (const uint32_t n = s.violations_before_claim ? violations(s) - s.violations_at_claim : 0;
+      n > 0) {
     std::fprintf(stderr, "%s: %u timing violations on the cable while it was claimed\n",
-                 s.kind.name, all - before);
+                 s.kind.name, n);
   }
   if (const std::string error = s.pager->take_store_error(); !error.empty()) {
     std::fprintf(stderr, "%s: %s\n", s.kind.name, error.c_str());
@@ -319,6 +322,7 @@ std::string control_command(Standin& s, const std::string& line) {
     if (!put_pager(s, base + ".bin", faults == "-" ? "" : faults.c_str(), base + ".vcd", &error))
       return "error: " + error;
     s.pager_name = name;
+    s.violations_at_claim = s.violations_at_start;
     return "ok";
   }
   if (command == "end" && !s.pager_name.empty()) {
