@@ -21,7 +21,8 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libbenchmark-dev:/usr/include/benchmark/benchmark.h \
               clang:clang++ libclang-rt-dev:fuzzer-runtime \
               tmux:tmux python3:python3 groff-base:groff \
-              libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h
+              libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h \
+              qemu-system-x86:qemu-system-x86_64 busybox-static:/bin/busybox cpio:cpio
 # What `make deb` needs beyond the programmes' build:
 DEB_NEEDS  := dpkg-dev:dpkg-deb fakeroot:fakeroot lintian:lintian
 

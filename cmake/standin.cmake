@@ -86,3 +86,18 @@ endforeach()
 # The driver's rules tried one by one, on the kernel's drivers in a virtual
 # machine and through the stand-in alike.
 add_executable(ppdev-rules ${CMAKE_SOURCE_DIR}/tests/guest/ppdev_rules.cpp)
+
+# The parallel-port scenarios on the kernel's own drivers, in a virtual
+# machine behind the stand-in, without and with the printer driver lp: the
+# plain build only, each one boot of a few minutes on TCG.
+if(NOT K55_SANITIZE)
+  set(K55_GUEST ${CMAKE_SOURCE_DIR}/tests/guest/guest.py)
+  add_test(NAME guest.prepare COMMAND ${K55_PYTHON3} ${K55_GUEST} prepare ${CMAKE_BINARY_DIR}
+                                      $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-rules>)
+  set_tests_properties(guest.prepare PROPERTIES LABELS nosan TIMEOUT 300 FIXTURES_SETUP guest)
+  foreach(kind plain lp)
+    add_test(NAME guest.${kind} COMMAND ${K55_PYTHON3} ${K55_GUEST} run ${CMAKE_BINARY_DIR}
+                                        $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-standin> --${kind})
+    set_tests_properties(guest.${kind} PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
+  endforeach()
+endif()

@@ -22,7 +22,7 @@ MODULES = {"parport": "kernel/drivers/parport/parport.ko",
            "ppdev": "kernel/drivers/char/ppdev.ko",
            "lp": "kernel/drivers/char/lp.ko"}
 FAULTS = ["-", "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]
-BOOT_TIMEOUT = 290  # seconds for the whole guest run
+BOOT_TIMEOUT = 420  # seconds for the whole guest run (about 120 on an idle machine)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -65,7 +65,9 @@ def kernel(guest):
 
 
 def libraries(binary):
-    return [w for line in sh(["ldd", binary]).splitlines() for w in line.split() if w.startswith("/")]
+    """The shared libraries a programme loads; none for a static one (busybox-static)."""
+    ldd = subprocess.run(["ldd", binary], capture_output=True, text=True)
+    return [w for line in ldd.stdout.splitlines() for w in line.split() if w.startswith("/")]
 
 
 def memories(guest, tool):
@@ -91,8 +93,7 @@ def prepare(build, tool, rules):
     shutil.rmtree(root, ignore_errors=True)
     for d in ("bin", "mod", "cfg", "proc", "sys", "dev", "tmp"):
         os.makedirs(os.path.join(root, d))
-    shutil.copy("/bin/busybox", os.path.join(root, "bin"))
-    for program in (tool, rules):
+    for program in ("/bin/busybox", tool, rules):
         shutil.copy(program, os.path.join(root, "bin"))
         for lib in libraries(program):
             os.makedirs(os.path.dirname(root + lib), exist_ok=True)
@@ -157,7 +158,7 @@ def start_guest(guest, work, shipped, standin, lp):
         shutil.copy(shipped, os.path.join(work, extra + ".bin"))
     shutil.copy(shipped, os.path.join(work, "boot.bin"))
     accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
-    control = os.path.join(work, "control.sock")
+    control = "control.sock"  # in the working folder: a socket's path may be short only
     command = [standin, "--control", control, "--",
                "qemu-system-x86_64", "-accel", accel, "-m", "256", "-nodefaults", "-display", "none", "-no-reboot",
                "-kernel", vmlinuz, "-initrd", os.path.join(guest, "initrd.gz"),

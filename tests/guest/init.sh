@@ -44,8 +44,27 @@ for fault in - nopower noeeprom eeprom-readonly no5001 5001-readonly flip; do
   scenario "probe-$fault" "$fault" k55tool probe
 done
 scenario batch - sh -c 'printf "\n\n\n" | k55tool batch box.cfg --count 3 --step 32'
+# Until the port is claimed, however slow the machine.
+claimed() {
+  until [ "$(cat /proc/sys/dev/parport/parport0/devices/active)" != none ]; do sleep 0.1; done
+}
 # A second programme while the first writes; SIGTERM in the middle of a write.
-scenario second - sh -c 'k55tool write changed.cfg >/dev/null 2>&1 & sleep 1; k55tool read second.cfg; echo "second rc $?"; wait'
-scenario sigterm - sh -c 'k55tool write changed.cfg & sleep 2; kill -TERM $!; wait $!; echo "rc after SIGTERM $?"'
+second_programme() {
+  k55tool write changed.cfg >/dev/null 2>&1 &
+  claimed
+  k55tool read second.cfg
+  echo "second rc $?"
+  wait
+}
+sigterm_mid_write() {
+  k55tool write changed.cfg &
+  claimed
+  sleep 1
+  kill -TERM $!
+  wait $!
+  echo "rc after SIGTERM $?"
+}
+scenario second - second_programme
+scenario sigterm - sigterm_mid_write
 echo "@@ done"
 poweroff -f
