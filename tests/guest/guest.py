@@ -243,7 +243,7 @@ def run(build, tool, standin, lp):
         with open(os.path.join(inside, name + ".bin"), "rb") as a, open(os.path.join(outside, name + ".bin"), "rb") as b:
             if a.read() != b.read():
                 problems.append("%s: the pager's memory differs" % name)
-        if fault == "-" and name != "rules" and vcd_changes(os.path.join(inside, name + ".vcd")) != vcd_changes(os.path.join(outside, name + ".vcd")):
+        if name != "rules" and vcd_changes(os.path.join(inside, name + ".vcd")) != vcd_changes(os.path.join(outside, name + ".vcd")):
             problems.append("%s: the traces differ" % name)
         rest, violations = report(inside, name)[:2]
         if name != "rules" and (rest != "lines at rest" or violations != "0 timing violations"):
