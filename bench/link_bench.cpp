@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
     std::string error;
     if (std::strstr(argv[2], "gpiochip") != nullptr) {
-      device = GpioPort::open(argv[2], *gpio_wiring_from(nullptr, &error), &error);
+      device = GpioPort::open(argv[2], *gpio_wiring_from(nullptr, &error), "k55bench", &error);
     } else {
       device = PpdevPort::open(argv[2], &error);
     }

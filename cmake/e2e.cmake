@@ -18,5 +18,5 @@ if(K55_TESTS)
   endforeach()
   add_test(NAME doc.manpage COMMAND sh ${K55_E2E_DIR}/manpage.sh ${CMAKE_SOURCE_DIR}/doc/k55eedi.1
                                      ${CMAKE_SOURCE_DIR}/doc/k55tool.1)
-  set_tests_properties(doc.manpage PROPERTIES LABELS nosan)
+  set_tests_properties(doc.manpage PROPERTIES LABELS nosan TIMEOUT ${K55_TEST_TIMEOUT})
 endif()

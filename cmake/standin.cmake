@@ -46,7 +46,7 @@ add_dependencies(gpio-standin k55gpio-shim)
 file(GLOB K55_STANDIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standin/*_test.cpp)
 add_executable(test_standin ${K55_STANDIN_TESTS})
 target_link_libraries(test_standin PRIVATE k55standin k55support GTest::gtest_main)
-gtest_discover_tests(test_standin DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(test_standin DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${K55_TEST_TIMEOUT})
 
 # The programmes through the stand-in against the same on the virtual pager.
 foreach(scenario standin standin_tool)

@@ -121,34 +121,34 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
   return true;
 }
 
-// A GPIO chip by its name, as the kernel names its devices.
-bool is_gpio_chip(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return path.compare(slash == std::string::npos ? 0 : slash + 1, 8, "gpiochip") == 0;
-}
-
-bool open_device(LinkSetup& setup, const Environment& env, const std::string& path,
-                 std::string* error, bool* in_use) {
-  if (!is_gpio_chip(path)) {
-    std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use);
-    if (!port) return false;
-    setup.description = path + (port->shared() ? " shared with lp" : "");
-    setup.device = std::move(port);
+bool open_device(LinkSetup& setup, const Environment& env, const std::string& port,
+                 const std::string& programme, std::string* error, bool* in_use) {
+  if (!names_gpio_chip(port)) {
+    std::unique_ptr<PpdevPort> ppdev = PpdevPort::open(port, error, in_use);
+    if (!ppdev) return false;
+    setup.description = port + (ppdev->shared() ? " shared with lp" : "");
+    setup.device = std::move(ppdev);
     return true;
   }
   const char* given = env("K55EEDI_GPIO");
   const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
   if (!wiring) return false;
-  setup.device = GpioPort::open(path, *wiring, error, in_use);
+  const std::string path = gpio_chip_path(port, error);
+  if (path.empty()) return false;
+  std::unique_ptr<GpioPort> gpio = GpioPort::open(path, *wiring, programme, error, in_use);
+  if (!gpio) return false;
   const bool own = given != nullptr && *given != '\0';
-  setup.description = path + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
-  return setup.device != nullptr;
+  setup.description = gpio->chip().text() + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
+  if (on_default_lines(*wiring)) setup.warning = gpio_chip_warning(gpio->chip());
+  setup.sda_drive = drive_name(wiring->sda_drive);
+  setup.device = std::move(gpio);
+  return true;
 }
 
-bool open_real(LinkSetup& setup, const Environment& env, const std::string& path,
-               std::string* error, bool* in_use) {
+bool open_real(LinkSetup& setup, const Environment& env, const std::string& port,
+               const std::string& programme, std::string* error, bool* in_use) {
   setup.clock = std::make_unique<RealClock>();
-  if (!open_device(setup, env, path, error, in_use)) return false;
+  if (!open_device(setup, env, port, programme, error, in_use)) return false;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   if (trace.empty()) return true;
   setup.description += ", trace " + trace;
@@ -183,7 +183,8 @@ std::string default_pager_file(const Environment& env) {
   return default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
 }
 
-std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use) {
+std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
+                                     const std::string& programme) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
   if (!clock.empty() && clock != "real") {
     *error = "K55EEDI_CLOCK=" + clock + ": unknown clock (use real, or leave it unset)";
@@ -194,11 +195,12 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
   bool ok = false;
   if (port.empty() || port == "sim") {
     ok = open_virtual(*setup, env, clock == "real", error, in_use);
-  } else if (port.find('/') != std::string::npos) {
-    ok = open_real(*setup, env, port, error, in_use);
+  } else if (port.find('/') != std::string::npos || names_gpio_chip(port)) {
+    ok = open_real(*setup, env, port, programme, error, in_use);
   } else {
     *error = "K55EEDI_PORT=" + port +
-             ": not a port (use sim, or a device path such as /dev/parport0 or /dev/gpiochip0)";
+             ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, or "
+             "gpio:LABEL for the GPIO chip with that label)";
   }
   if (!ok) return nullptr;
   return setup;

@@ -1,7 +1,8 @@
 // The link the environment chooses, with every part it is made of:
 //   K55EEDI_PORT        unset or "sim": the virtual pager; a path such as
 //                       /dev/parport0: that real port, on real time; a GPIO
-//                       chip such as /dev/gpiochip0: the cable on its header
+//                       chip such as /dev/gpiochip0, or gpio:LABEL for the
+//                       chip with that label: the cable on its header
 //   K55EEDI_GPIO        the GPIO cable's wiring (see gpio_wiring.h)
 //   K55EEDI_PAGER       the virtual pager's memory file
 //                       (default $XDG_STATE_HOME/k55eedi/pager.bin, else
@@ -34,6 +35,8 @@ struct LinkSetup {
   std::unique_ptr<Port> device;                  // when the link is a real port
   std::unique_ptr<TracePort> traced;             // the real port, traced
   std::string description;                       // what the link is, for the operator
+  std::string warning;    // what the operator should know of the link, or empty
+  std::string sda_drive;  // how the GPIO cable drives SDA ("push-pull"), empty on others
   // A box of virtual pagers (K55EEDI_PAGER=DIR/): the folder, the number of
   // the pager on the cable (DIR/0001.bin first) and the faults all share.
   // DIR/0001.faults, when present, adds faults to pager 1 for its next
@@ -65,9 +68,11 @@ using Environment = std::function<const char*(const char*)>;
 
 // nullptr, with a message for standard error, when the link cannot be made;
 // *in_use, when given, is set when another programme holds the port, a line
-// of the wiring or the virtual pager's memory file.
+// of the wiring or the virtual pager's memory file. `programme` is the name
+// other programmes see a GPIO chip's lines held by.
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
-                                     bool* in_use = nullptr);
+                                     bool* in_use = nullptr,
+                                     const std::string& programme = "k55eedi");
 // The same, from the process environment.
 std::unique_ptr<LinkSetup> open_link(std::string* error);
 

@@ -111,4 +111,35 @@ void StatusLine::file_saved(const std::string& name, const std::string& problem)
   set(problem.empty() ? " Saved " + name : " Cannot save " + name + ": " + problem);
 }
 
+void StatusLine::command_begin() {
+  checked_name_.clear();
+  if (text_ != " Link: " + link_) set(" Link: " + link_);
+}
+
+void StatusLine::file_checked(const std::string& name, const std::string& fault) {
+  checked_name_ = name;
+  checked_fault_ = fault;
+  set(" Not loaded yet: " + name + " has a " + fault);
+}
+
+void StatusLine::check_answered(bool taken) {
+  if (checked_name_.empty()) return;  // the question of a read
+  if (taken) {
+    set(" Loaded " + checked_name_ + " despite its " + checked_fault_);
+  } else {
+    set(" Nothing loaded from " + checked_name_ + ": " + checked_fault_ + ", answered N");
+  }
+  checked_name_.clear();
+}
+
+void StatusLine::power_lost(const Images& img, const std::string& problem) {
+  if (!problem.empty()) {
+    const size_t words = problem.find_first_not_of(' ');
+    parting_ = "the configuration on the screen could not be kept: " +
+               problem.substr(words == std::string::npos ? 0 : words);
+  } else if (keep_unsaved_) {
+    parting_ = keep_unsaved_(img);
+  }
+}
+
 }  // namespace k55

@@ -21,6 +21,9 @@ class StatusLine : public CommandObserver, public TransferMeter {
   // Why the link did not take a store since it was last asked (the virtual
   // pager's memory file that cannot be written); empty when it took.
   void on_store_error(std::function<std::string()> take) { take_store_error_ = std::move(take); }
+  // Keeps the edits of a programme that ends for want of power; returns what
+  // to tell the operator once the screen is gone.
+  void on_power_lost(Backup keep) { keep_unsaved_ = std::move(keep); }
 
   void transfer_begin(int bytes, int cells) override;
   void write_verified(const Images& img) override;
@@ -30,8 +33,14 @@ class StatusLine : public CommandObserver, public TransferMeter {
   void array_cell() override;
   void file_loaded(const std::string& name, const std::string& problem) override;
   void file_saved(const std::string& name, const std::string& problem) override;
+  void command_begin() override;
+  void file_checked(const std::string& name, const std::string& fault) override;
+  void check_answered(bool taken) override;
+  void power_lost(const Images& img, const std::string& problem) override;
 
   const std::string& text() const { return text_; }
+  // What to tell on the terminal after the programme's end; empty when nothing.
+  const std::string& parting_words() const { return parting_; }
 
  private:
   void progress();
@@ -41,6 +50,11 @@ class StatusLine : public CommandObserver, public TransferMeter {
   Show show_;
   Backup backup_;
   std::function<std::string()> take_store_error_;
+  Backup keep_unsaved_;
+  std::string parting_;
+  // A loaded file under its check question: its name and what is wrong.
+  std::string checked_name_;
+  std::string checked_fault_;
   std::string text_;
   int bytes_total_ = 0;
   int cells_total_ = 0;

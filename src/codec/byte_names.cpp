@@ -1,10 +1,12 @@
 #include "codec/byte_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "codec/pagernum.h"
+#include "model/settings.h"
 
 namespace k55 {
 
@@ -12,134 +14,82 @@ namespace {
 
 constexpr const char* kCarried = "not interpreted";
 
-struct Bits {
-  uint8_t mask;
-  std::string label;
-};
-
-std::string address_label(int k, const char* what) {
-  return "Address " + std::to_string(k + 1) + " " + what;
+// Every setting with its places; only their labels and places are read, so
+// they may stand for any record.
+const std::vector<Setting>& all_settings() {
+  static Record any;
+  static const std::vector<Setting> all = settings_of(any);
+  return all;
 }
 
-std::string folder_label(int k, const char* what) {
-  return "Pub. folder " + std::to_string(k) + " " + what;
+bool at(const Spot& p, int array, int index) {
+  return p.array == array && p.index == index;
 }
 
-std::vector<Bits> whole(std::string label) {
-  return {{0xFF, std::move(label)}};
+// The label of the setting that holds bit `bit` of image byte `byte`; empty
+// when no setting holds it.
+std::string holder_of_bit(int byte, int bit) {
+  for (const Setting& s : all_settings())
+    for (const Spot& p : s.spots)
+      if (!p.shared && at(p, 0, byte) && (p.mask >> bit & 1) != 0) return s.label;
+  return {};
 }
 
-std::vector<Bits> two_byte_text(int byte) {
-  static const char* const kTones[] = {"Message tone A", "Message tone B", "Message tone C",
-                                       "Message tone D", "Power on tone",  "Low cell tone"};
-  return whole(kTones[(byte - 14) / 2]);
+// The call numbers of the folders, which their lengths and states set
+// together.
+std::string call_number(int byte) {
+  const int k = (byte - folder_first_byte(0)) / 2;
+  return scope_label(Scope::folder, k) +
+         (byte == folder_first_byte(k) ? "first call number" : "last call number");
 }
 
-std::vector<Bits> address_bytes(int byte) {
-  const int k = byte - 35;
-  return {{0x03, address_label(k, "Disp. type A")},
-          {0x0C, address_label(k, "Disp. type B")},
-          {0x30, address_label(k, "Disp. type C")},
-          {0xC0, address_label(k, "Disp. type D")}};
-}
-
-std::vector<Bits> folder_bytes(int byte) {
-  if (byte <= folder_last_byte(11)) {
-    const int k = (byte - folder_first_byte(0)) / 2;
-    return whole(folder_label(k, byte % 2 == 0 ? "first call number" : "last call number"));
-  }
-  return whole(folder_label((byte - 64) / 4, "Title"));
-}
-
-std::vector<Bits> option_bytes(int byte) {
-  switch (byte) {
-    case 28:
-      return {{0x03, "Alert time"},
-              {0x0C, "Msg. display time"},
-              {0x70, "Urgent call type"},
-              {0x80, "Chi. decode method"}};
-    case 29:
-      return whole("LCD hold time");
-    case 30:
-      return {{0x01, address_label(0, "Message type")},
-              {0x02, address_label(1, "Message type")},
-              {0x04, address_label(2, "Message type")},
-              {0x08, address_label(3, "Message type")},
-              {0xF0, kCarried}};
-    case 33:
-      return whole("LCD contrast base");
-    case 34:
-      return {{0x01, "Character ROM type"},
-              {0x02, "Num. character set"},
-              {0x04, "Remind alert"},
-              {0x08, "Low cell delay"},
-              {0x10, kCarried},
-              {0x20, "Date format"},
-              {0x40, "Menu language"},
-              {0x80, kCarried}};
-    case 39:
-      return {{0x03, "Repeat call check"},
-              {0x04, kCarried},
-              {0x08, "Pub. folder mode"},
-              {0x10, "Pub. call number"},
-              {0xE0, kCarried}};
-    default:
-      return whole(kCarried);
-  }
-}
-
-std::vector<Bits> settings_in_byte(int byte) {
+// The names of the bits of `mask` of image byte 0 to 127, each once, lowest
+// bit first.
+std::vector<std::string> names_in_byte(int byte, uint8_t mask) {
   if (byte < 0 || byte > 127) return {};
-  if (byte <= 13) return whole("Hello message");
-  if (byte <= 25) return two_byte_text(byte);
-  if (byte >= 35 && byte <= 38) return address_bytes(byte);
-  if (byte >= folder_first_byte(0) && byte <= 111) return folder_bytes(byte);
-  if (byte == 112) return whole("head character chihead");
-  if (byte == 113) return whole("head character enghead");
-  if (byte == 114) return whole("head character clrhead");
-  if (byte >= 120 && byte <= 123) return whole("Channel frequency");
-  if (byte >= 124 && byte <= 126) return whole("Model number");
-  if (byte == 127) return whole("Checksum");
-  return option_bytes(byte);
+  if (byte >= folder_first_byte(0) && byte <= folder_last_byte(11)) return {call_number(byte)};
+  if (byte == 112) return {"head character chihead"};
+  if (byte == 113) return {"head character enghead"};
+  if (byte == 114) return {"head character clrhead"};
+  if (byte == 127) return {"Checksum"};
+  std::vector<std::string> names;
+  for (int bit = 0; bit < 8; ++bit) {
+    if ((mask >> bit & 1) == 0) continue;
+    std::string name = holder_of_bit(byte, bit);
+    if (name.empty()) name = kCarried;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
 }
 
-std::string joined(const std::vector<Bits>& bits, uint8_t mask) {
+std::string joined(const std::vector<std::string>& names) {
   std::string text;
-  for (const Bits& b : bits) {
-    if ((b.mask & mask) == 0 || text.find(b.label) != std::string::npos) continue;
-    if (!text.empty()) text += ", ";
-    text += b.label;
-  }
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
 
-std::string array3_cell(int cell) {
-  const int fixed = fixed_cell3(cell);
-  if (fixed >= 0) return "fixed cell (" + std::to_string(fixed) + ")";
-  switch (cell) {
-    case 0:
-    case 1:
-    case 2:
-      return "PN frame of addresses 1 and 2";
-    case 3:
-    case 4:
-    case 5:
-      return "PN frame of addresses 3 and 4";
-    case 7:
-      return "Baud rate";
-    case 9:
-    case 10:
-      return "Receive time";
-    case 11:
-    case 12:
-    case 20:
-      return "Sync. delay";
-    case 17:
-    case 18:
-      return "Call end";
-    default:
-      return kCarried;
+// The frame of a pair of pager numbers: the addresses whose numbers share
+// the cell, "PN frame of addresses 1 and 2".
+std::string frame_cell(int cell) {
+  std::vector<int> addresses;
+  for (const Setting& s : all_settings())
+    for (const Spot& p : s.spots)
+      if (p.shared && at(p, 3, cell) && s.key.ends_with(".pn")) addresses.push_back(s.submode + 1);
+  if (addresses.size() != 2) return {};
+  return "PN frame of addresses " + std::to_string(addresses[0]) + " and " +
+         std::to_string(addresses[1]);
+}
+
+std::string cell_name(int array, int cell) {
+  if (array == 3) {
+    const int fixed = fixed_cell3(cell);
+    if (fixed >= 0) return "fixed cell (" + std::to_string(fixed) + ")";
   }
+  for (const Setting& s : all_settings())
+    for (const Spot& p : s.spots)
+      if (!p.shared && at(p, array, cell)) return s.label;
+  const std::string frame = frame_cell(cell);
+  return frame.empty() ? kCarried : frame;
 }
 
 std::string hex2(uint8_t v) {
@@ -151,19 +101,16 @@ std::string hex2(uint8_t v) {
 }  // namespace
 
 std::string setting_of_byte(int byte) {
-  return joined(settings_in_byte(byte), 0xFF);
+  return joined(names_in_byte(byte, 0xFF));
 }
 
 std::string setting_of_bits(int byte, uint8_t mask) {
-  return joined(settings_in_byte(byte), mask);
+  return joined(names_in_byte(byte, mask));
 }
 
 std::string setting_of_cell(int array, int cell) {
   if (cell < 0 || cell > 37 || array < 1 || array > 3) return {};
-  if (array == 3) return array3_cell(cell);
-  const int first = (array - 1) * 2 + (cell >= 19 ? 1 : 0);
-  const bool disable = cell == 0 || cell == 19;
-  return address_label(first, disable ? "Active" : "PN");
+  return cell_name(array, cell);
 }
 
 std::string describe_byte_difference(int byte, uint8_t wrote, uint8_t read) {

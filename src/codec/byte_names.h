@@ -1,6 +1,7 @@
 // Which setting each byte of the serial-EEPROM image and each cell of the
 // PCF5001 arrays holds, by the labels of the configuration screens, so that a
-// difference between two memories can be told in the operator's terms.
+// difference between two memories can be told in the operator's terms. The
+// labels and places are the table of settings'.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "codec/decode.h"
 #include "codec/encode.h"
@@ -62,7 +63,21 @@ void restore_read_side(Images& img) {
 void start_filename(System& sys, Msg prompt) {
   dispcommsg(sys, prompt);
   std::memset(sys.ed.filename, 0, sizeof sys.ed.filename);
+  std::memset(sys.ed.typedname, 0, sizeof sys.ed.typedname);
   sys.ed.filedigit = 0;
+}
+
+// The name the file operations get: its folder part as typed, its last part
+// in the capitals the screen shows.
+std::string file_name(const EditorState& ed) {
+  const std::string shown(ed.filename, strnlen(ed.filename, sizeof ed.filename));
+  const size_t slash = shown.rfind('/');
+  if (slash == std::string::npos) return shown;
+  return std::string(ed.typedname, slash + 1) + shown.substr(slash + 1);
+}
+
+void command_begin(System& sys) {
+  if (sys.observer) sys.observer->command_begin();
 }
 
 // A record the encoder refused: page 1 with the cursor field on the pager
@@ -146,11 +161,13 @@ void comread(System& sys) {
 
 // The answer to the checksum or data question.
 void comanswer(System& sys) {
-  if (sys.ed.keycode == key::Y) {
+  const bool taken = sys.ed.keycode == key::Y;
+  if (taken) {
     conv_databufin(sys.rec, sys.img);
   } else {
     restore_read_side(sys.img);
   }
+  if (sys.observer) sys.observer->check_answered(taken);
   dispconfig(sys);
   end_command(sys);
 }
@@ -175,7 +192,7 @@ bool filename_key(System& sys) {
 
 void comsavename(System& sys) {
   if (!filename_key(sys)) return;
-  if (fileexist(sys.ed.filename) == 1) {
+  if (fileexist(file_name(sys.ed).c_str()) == 1) {
     dispcommsg(sys, Msg::Overwrite);
     sys.ed.commode = Step::OverwriteAnswer;
   } else {
@@ -193,14 +210,15 @@ void comloadname(System& sys) {
   if (!filename_key(sys)) return;
   progress(sys, Msg::Loading);
   color(sys.con, 2);
+  const std::string name = load_name(file_name(sys.ed));
   errno = 0;
-  if (loadconfig(sys.ed.filename, sys.img) == 1) {
-    if (sys.observer) sys.observer->file_loaded(sys.ed.filename, "");
-    comchkcs(sys);
+  if (loadconfig(name.c_str(), sys.img) == 1) {
+    const char* fault = comchkcs(sys);
+    if (sys.observer && fault != nullptr) sys.observer->file_checked(name, fault);
+    if (sys.observer && fault == nullptr) sys.observer->file_loaded(name, "");
   } else {
     const int cause = errno;
-    if (sys.observer)
-      sys.observer->file_loaded(sys.ed.filename, std::strerror(cause ? cause : EIO));
+    if (sys.observer) sys.observer->file_loaded(name, std::strerror(cause ? cause : EIO));
     result(sys, "load file error!");
     sys.ed.commode = Step::Seen;
   }
@@ -223,6 +241,19 @@ void comexit(System& sys) {
   sys.ed.commode = Step::End;
 }
 
+// The edits on the screen go with the programme: the observer may keep them.
+// Encoded on copies, as the programme ends with the state as it is.
+void comnopower(System& sys) {
+  if (sys.observer) {
+    Record rec = sys.rec;
+    Images img = sys.img;
+    deflt5001warray3(img);
+    const uint8_t code = conv_databufout(rec, img);
+    sys.observer->power_lost(img, code == kEncoded ? "" : refusal_text(refused(code).why));
+  }
+  comexit(sys);
+}
+
 }  // namespace
 
 void setcom(System& sys) {
@@ -241,15 +272,18 @@ void setcom(System& sys) {
       }
       break;
     case Step::Read:
+      command_begin(sys);
       comread(sys);
       break;
     case Step::Write:
+      command_begin(sys);
       comwrite(sys);
       break;
     case Step::CheckAnswer:
       comanswer(sys);
       break;
     case Step::SaveStart:
+      command_begin(sys);
       comsavestart(sys);
       break;
     case Step::SaveName:
@@ -263,15 +297,17 @@ void setcom(System& sys) {
       }
       break;
     case Step::LoadStart:
+      command_begin(sys);
       comloadstart(sys);
       break;
     case Step::LoadName:
       comloadname(sys);
       break;
     case Step::PowerError:
-      comexit(sys);
+      comnopower(sys);
       break;
     case Step::AskFixWrite:
+      command_begin(sys);
       dispcommsg(sys, Msg::FixWrite);
       ed.commode = Step::FixWriteAnswer;
       break;
@@ -279,6 +315,7 @@ void setcom(System& sys) {
       if (fixed_folders(sys)) comwrite(sys);
       break;
     case Step::AskFixSave:
+      command_begin(sys);
       dispcommsg(sys, Msg::FixSave);
       ed.commode = Step::FixSaveAnswer;
       break;
@@ -293,20 +330,23 @@ void setcom(System& sys) {
   if (ed.work != Work::Command) locate(sys);
 }
 
-void comchkcs(System& sys) {
+const char* comchkcs(System& sys) {
   Images& img = sys.img;
   if (checksum126(img.databufin) != img.databufin[127] || chk5001rarray3(img) != 0) {
     chkdata(img);
     dispcommsg(sys, Msg::Checksum);
     sys.ed.commode = Step::CheckAnswer;
-  } else if (chkdata(img) == 0) {
+    return "checksum error";
+  }
+  if (chkdata(img) == 0) {
     dispcommsg(sys, Msg::DataError);
     sys.ed.commode = Step::CheckAnswer;
-  } else {
-    conv_databufin(sys.rec, img);
-    dispconfig(sys);
-    end_command(sys);
+    return "data error";
   }
+  conv_databufin(sys.rec, img);
+  dispconfig(sys);
+  end_command(sys);
+  return nullptr;
 }
 
 void comsave(System& sys) {
@@ -316,8 +356,9 @@ void comsave(System& sys) {
   deflt5001warray3(img);
   color(sys.con, 2);
   std::string problem;
-  const bool saved = saveconfig(sys.ed.filename, img, &problem) == 1;
-  if (sys.observer) sys.observer->file_saved(sys.ed.filename, saved ? "" : problem);
+  const std::string name = file_name(sys.ed);
+  const bool saved = saveconfig(name.c_str(), img, &problem) == 1;
+  if (sys.observer) sys.observer->file_saved(name, saved ? "" : problem);
   result(sys, saved ? "ok!" : "write file error!");
   sys.ed.commode = Step::Seen;
   color(sys.con, 1);
@@ -329,6 +370,9 @@ void inputfilename(System& sys) {
   if (ed.keycode == key::Esc) {
     end_command(sys);
   } else if (ch >= 0x20 && ch <= 0x7E) {
+    // A key handed in without its typed form counts as typed folded.
+    const uint16_t typed = fold_case(ed.typedkey) == ed.keycode ? ed.typedkey : ed.keycode;
+    ed.typedname[ed.filedigit] = static_cast<char>(typed & 0xFF);
     inputdigit(sys, &ed.filename[ed.filedigit], &ed.filedigit, kNameLast);
     if (ed.filedigit == 0) sys.screen().move(kNameCol, kNameRow);
   } else if (ed.keycode == key::Left || ed.keycode == key::Backspace) {

@@ -6,7 +6,9 @@ namespace k55 {
 struct System;
 
 void setcom(System& sys);
-void comchkcs(System& sys);
+// The check of data just read or loaded: nullptr when sound, else what is
+// wrong with them, with the question asked.
+const char* comchkcs(System& sys);
 void comsave(System& sys);
 void inputfilename(System& sys);
 

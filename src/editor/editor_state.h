@@ -39,9 +39,12 @@ struct EditorState {
   uint8_t digit = 0;     // character position in a typed field
   uint8_t modelr = 'L';  // column of page 2 last used: 'L' or 'R'
   Step commode = Step::AskExit;
-  uint16_t keycode = 0;  // key being handled, after case folding
-  // The file name being typed at a command prompt.
+  uint16_t keycode = 0;   // key being handled, after case folding
+  uint16_t typedkey = 0;  // the same key as it came, before the folding
+  // The file name being typed at a command prompt, and the same characters
+  // as typed: the folder part of a name is used as typed.
   char filename[43] = {};
+  char typedname[43] = {};
   uint8_t filedigit = 0;
   // The PCF5001 programmer's cursor.
   uint8_t xmode = 0;  // bit 0 to 37

@@ -44,10 +44,25 @@ void redraw(System& sys, Mode mode, const char* text) {
   show(sys, mode);
 }
 
-void input_here(System& sys, int maxdigit) {
+// Whether a key goes into a typed field of these characters.
+bool takes(Chars chars, uint16_t keycode) {
+  const uint8_t ch = keycode & 0xFF;
+  switch (chars) {
+    case Chars::decimal:
+      return is_decimal(ch);
+    case Chars::hex:
+      return is_hex(ch);
+    case Chars::frequency:
+      return is_decimal(ch) || keycode == key::Space || keycode == key::FullStop;
+    default:
+      return false;
+  }
+}
+
+void input_here(System& sys) {
   EditorState& ed = sys.ed;
-  char* text = field_of(sys.rec, ed.mode, ed.submode).text;
-  inputdigit(sys, text + ed.digit, &ed.digit, maxdigit);
+  const Field f = field_of(sys.rec, ed.mode, ed.submode);
+  inputdigit(sys, f.text + ed.digit, &ed.digit, f.width - 1);
 }
 
 // Folder Active: a folder switches only when every folder before it is
@@ -103,7 +118,7 @@ void lcd_hold_time(System& sys) {
     redraw(sys, Mode::LcdHoldTime, lowest.c_str());
     locate(sys);
   }
-  input_here(sys, 2);
+  input_here(sys);
   if (dpda_lcdholdtime(sys.rec.lcdholdtime, 3) > kLcdHoldTimeLimits.high) {
     ed.digit = 0;
     redraw(sys, Mode::LcdHoldTime, lowest.c_str());
@@ -117,7 +132,7 @@ void lcd_contrast_base(System& sys) {
   const Limits limits = kLcdContBaseLimits;
   const std::string low = limit_text(limits.low, 2);
   const std::string high = limit_text(limits.high, 2);
-  input_here(sys, 1);
+  input_here(sys);
   if (ed.digit == 1) {
     const int v = dpda_lcdholdtime(base, 2);
     if (v < limits.low) std::memcpy(base, low.data(), 2);
@@ -135,51 +150,37 @@ void lcd_contrast_base(System& sys) {
   }
 }
 
-void decimal_digit(System& sys) {
+// A character typed into the field under the cursor; after its last
+// character a pager number goes on to the next address, a folder title to
+// the next folder, a message tone to the next submode.
+void typed_key(System& sys) {
   EditorState& ed = sys.ed;
   switch (ed.mode) {
-    case Mode::Pn:
-      input_here(sys, 6);
-      if (ed.digit == 0) ror_smoddig(&ed.submode, 3, 'R');
-      break;
-    case Mode::FolderLength:
-      input_here(sys, 1);
-      if (ed.digit == 0) {
-        correct_pboxlength(sys);
-        color(sys.con, 1);
-      }
-      break;
     case Mode::LcdHoldTime:
       lcd_hold_time(sys);
-      break;
+      return;
     case Mode::LcdContBase:
       lcd_contrast_base(sys);
-      break;
+      return;
     default:
       break;
   }
-}
-
-void hex_digit(System& sys) {
-  EditorState& ed = sys.ed;
+  input_here(sys);
+  if (ed.digit != 0) return;
   switch (ed.mode) {
-    case Mode::FolderTitle:
-      input_here(sys, 7);
-      if (ed.digit == 0) ror_smoddig(&ed.submode, 11, 'R');
-      break;
-    case Mode::HelloMsg:
-      input_here(sys, 27);
-      break;
+    case Mode::Pn:
     case Mode::MsgToneA:
     case Mode::MsgToneC:
     case Mode::MsgToneB:
     case Mode::MsgToneD:
-      input_here(sys, 3);
-      if (ed.digit == 0) ror_smoddig(&ed.submode, 3, 'R');
+      ror_smoddig(&ed.submode, 3, 'R');
       break;
-    case Mode::PowTone:
-    case Mode::LowCellTone:
-      input_here(sys, 3);
+    case Mode::FolderTitle:
+      ror_smoddig(&ed.submode, 11, 'R');
+      break;
+    case Mode::FolderLength:
+      correct_pboxlength(sys);
+      color(sys.con, 1);
       break;
     default:
       break;
@@ -192,10 +193,8 @@ void setconfig(System& sys) {
   EditorState& ed = sys.ed;
   const uint8_t ch = ed.keycode & 0xFF;
   if (is_white(ch)) white_space(sys);
-  if (is_decimal(ch)) decimal_digit(sys);
-  if (is_hex(ch)) hex_digit(sys);
-  const bool freq_key = is_decimal(ch) || ed.keycode == key::Space || ed.keycode == key::FullStop;
-  if (freq_key && ed.mode == Mode::ChannelFreq) input_here(sys, 7);
+  const Field f = field_of(sys.rec, ed.mode, ed.submode);
+  if (f.text != nullptr && takes(f.chars, ed.keycode)) typed_key(sys);
   locate(sys);
   ed.work = Work::Navigation;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/mode.h"
+#include "model/settings.h"
 
 namespace k55 {
 
@@ -15,10 +16,13 @@ struct Place {
   int row;
 };
 
-// What the field of a (mode, submode) holds: a typed text, or a choice value
-// with its text table and highest value. Exactly one of text and value is set.
+// What the field of a (mode, submode) holds, from its setting: a typed text
+// of `width` characters of `chars`, or a choice value with its text table
+// and highest value. Exactly one of text and value is set.
 struct Field {
   char* text = nullptr;
+  int width = 0;
+  Chars chars = Chars::decimal;
   uint8_t* value = nullptr;
   const char* const* texts = nullptr;
   uint8_t highest = 0;

@@ -26,6 +26,8 @@ class CommandObserver {
   virtual void pager_read(const Images& img) = 0;
   // The three arrays alone have just been read from the pager.
   virtual void arrays_read(const Images& img) = 0;
+  // F1 to F4 begin: what was told of the command before is no news of this one.
+  virtual void command_begin() {}
   // A configuration file has been loaded or saved; `problem` says why not
   // when it could not be.
   virtual void file_loaded(const std::string& name, const std::string& problem) {
@@ -34,6 +36,22 @@ class CommandObserver {
   }
   virtual void file_saved(const std::string& name, const std::string& problem) {
     (void)name;
+    (void)problem;
+  }
+  // A file was read but failed its check (`fault`): it is loaded only when
+  // the operator answers the question with Y.
+  virtual void file_checked(const std::string& name, const std::string& fault) {
+    (void)name;
+    (void)fault;
+  }
+  // The checksum or data question has been answered: the data taken or not.
+  virtual void check_answered(bool taken) { (void)taken; }
+  // The pager has no power and the programme ends: the configuration on the
+  // screen, encoded as a save would write it, is all that is left of the edits.
+  // `problem` says why the encoding failed, when it did (the arrays then
+  // hold no new pager numbers).
+  virtual void power_lost(const Images& img, const std::string& problem) {
+    (void)img;
     (void)problem;
   }
 };

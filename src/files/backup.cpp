@@ -35,20 +35,21 @@ std::string stamp(std::time_t when) {
 }
 
 // A new whole file under a temporary name; empty when it cannot be made.
-std::string write_temp(const std::string& dir, const Images& img, std::string* error) {
-  std::string temp = temp_template(dir + "/backup");
+std::string write_temp(const std::string& dir, const ConfigBytes& bytes, const std::string& what,
+                       std::string* error) {
+  std::string temp = temp_template(dir + "/any");  // only its folder counts
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    fail(error, "cannot write a backup in " + dir + ": " + std::strerror(errno));
+    fail(error, "cannot write a " + what + " in " + dir + ": " + std::strerror(errno));
     return {};
   }
-  const ConfigBytes bytes = read_side_bytes(img);
   const bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   const int cause = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(temp.c_str());
-    fail(error, "cannot write a backup in " + dir + ": " + std::strerror(written ? errno : cause));
+    fail(error,
+         "cannot write a " + what + " in " + dir + ": " + std::strerror(written ? errno : cause));
     return {};
   }
   return temp;
@@ -56,17 +57,44 @@ std::string write_temp(const std::string& dir, const Images& img, std::string* e
 
 // Gives the temporary file the first free name: a link never replaces a file.
 std::optional<std::string> settle(const std::string& temp, const std::string& base,
+                                  const std::string& ending, const std::string& what,
                                   std::string* error) {
   for (int n = 1; n <= kMostSuffixes; ++n) {
-    const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bin";
+    const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ending;
     if (::link(temp.c_str(), name.c_str()) == 0) return name;
     if (errno != EEXIST) {
-      fail(error, "cannot write backup " + name + ": " + std::strerror(errno));
+      fail(error, "cannot write " + what + " " + name + ": " + std::strerror(errno));
       return std::nullopt;
     }
   }
-  fail(error, "cannot write a backup: every name " + base + "-N.bin is taken");
+  fail(error, "cannot write a " + what + ": every name " + base + "-N" + ending + " is taken");
   return std::nullopt;
+}
+
+// A kind of file made by write_new: `what` names it in a message; its name
+// is `stem`, the time, and `ending`.
+struct NewFile {
+  const char* what;
+  const char* stem;
+  const char* ending;
+};
+
+// The bytes as a new file in `dir`, named by the time `when`.
+std::optional<std::string> write_new(const ConfigBytes& bytes, const std::string& dir,
+                                     std::time_t when, const NewFile& kind, std::string* error) {
+  std::string why;
+  if (!make_state_folder(dir, &why)) {
+    fail(error, "cannot use the folder " + dir + ": " + why);
+    return std::nullopt;
+  }
+  remove_stale_temps(dir);
+  const std::string temp = write_temp(dir, bytes, kind.what, error);
+  if (temp.empty()) return std::nullopt;
+  std::optional<std::string> name =
+      settle(temp, dir + "/" + kind.stem + stamp(when), kind.ending, kind.what, error);
+  ::unlink(temp.c_str());
+  if (name) sync_directory(dir);
+  return name;
 }
 
 }  // namespace
@@ -81,23 +109,20 @@ std::string backup_dir(const std::string& memory_path) {
 
 std::optional<std::string> write_backup(const Images& img, const std::string& dir, std::time_t when,
                                         std::string* error) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    fail(error, "cannot create the backups folder " + dir + ": " + ec.message());
-    return std::nullopt;
-  }
-  remove_stale_temps(dir);
-  const std::string temp = write_temp(dir, img, error);
-  if (temp.empty()) return std::nullopt;
-  std::optional<std::string> name = settle(temp, dir + "/" + stamp(when), error);
-  ::unlink(temp.c_str());
-  if (name) sync_directory(dir);
-  return name;
+  return write_new(read_side_bytes(img), dir, when, {"backup", "", ".bin"}, error);
 }
 
 std::optional<std::string> write_backup(const Images& img, std::string* error) {
   return write_backup(img, backup_dir(), std::time(nullptr), error);
+}
+
+std::optional<std::string> write_unsaved(const Images& img, const std::string& dir,
+                                         std::time_t when, std::string* error) {
+  return write_new(write_side_bytes(img), dir, when, {"recovery file", "unsaved-", ".cfg"}, error);
+}
+
+std::optional<std::string> write_unsaved(const Images& img, std::string* error) {
+  return write_unsaved(img, state_dir(), std::time(nullptr), error);
 }
 
 }  // namespace k55

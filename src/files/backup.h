@@ -27,4 +27,12 @@ std::optional<std::string> write_backup(const Images& img, const std::string& di
 // The same in backup_dir(), named by the present time.
 std::optional<std::string> write_backup(const Images& img, std::string* error);
 
+// A recovery file of edits that could not be saved: databufout and warray1
+// to warray3, what a save writes, as a new configuration file in `dir`
+// named unsaved-YYYYMMDD-HHMMSS.cfg, in the manner of write_backup.
+std::optional<std::string> write_unsaved(const Images& img, const std::string& dir,
+                                         std::time_t when, std::string* error);
+// The same in the state folder, named by the present time.
+std::optional<std::string> write_unsaved(const Images& img, std::string* error);
+
 }  // namespace k55

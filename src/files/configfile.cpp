@@ -1,6 +1,7 @@
 #include "files/configfile.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "files/durable.h"
 #include "model/layout.h"
@@ -39,6 +41,26 @@ uint8_t fileexist(const char* fnamestartadr) {
   if (fd < 0) return 0;
   close(fd);
   return 1;
+}
+
+std::string load_name(const std::string& name) {
+  struct stat st;
+  if (name.empty() || lstat(name.c_str(), &st) == 0) return name;
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  const std::string wanted = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string found;
+  int matches = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (strcasecmp(entry.c_str(), wanted.c_str()) != 0) continue;
+    found = entry;
+    ++matches;
+  }
+  if (matches != 1) return name;
+  return slash == std::string::npos ? found : folder + found;
 }
 
 namespace {

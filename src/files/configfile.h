@@ -9,6 +9,10 @@
 namespace k55 {
 
 uint8_t fileexist(const char* fnamestartadr);
+// The file a load of `name` reads: `name` when it exists; else the one file
+// of its folder whose name matches regardless of case (a name typed in
+// capitals finds box.cfg); else `name`.
+std::string load_name(const std::string& name);
 // mode is "wb" or "ab". 0 when the file cannot be opened, written, flushed
 // to the disk or closed.
 uint8_t savefile(const char* fnamestartadr, const uint8_t* startadr, const char* mode,

@@ -15,24 +15,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char kTempMark[] = ".k55-";
-constexpr size_t kTempRandom = 6;  // the letters mkstemp puts in place of XXXXXX
+constexpr const char kTempMark[] = ".k55-";  // the whole name but the random letters
+constexpr size_t kTempRandom = 6;            // the letters mkstemp puts in place of XXXXXX
 
 // Taken as the programme starts: a temporary file older than this is no
 // save of this run. A second less, as file times run on a coarser clock.
 const fs::file_time_type kProgrammeStart =
     fs::file_time_type::clock::now() - std::chrono::seconds(1);
 
-bool is_temp_name(const std::string& name) {
-  const size_t mark = name.rfind(kTempMark);
-  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  const size_t random = mark + sizeof kTempMark - 1;
-  if (name.size() != random + kTempRandom) return false;
-  for (size_t i = random; i < name.size(); ++i) {
+bool random_letters(const std::string& name, size_t from) {
+  if (name.size() != from + kTempRandom) return false;
+  for (size_t i = from; i < name.size(); ++i) {
     const char c = name[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
+}
+
+// ".k55-XXXXXX", and ".NAME.k55-XXXXXX" as earlier versions named them.
+bool is_temp_name(const std::string& name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string::npos || (mark != 0 && (mark < 2 || name[0] != '.'))) return false;
+  return random_letters(name, mark + sizeof kTempMark - 1);
 }
 
 }  // namespace
@@ -112,8 +116,7 @@ int open_regular(const std::string& path, int flags, mode_t mode, std::string* k
 }
 
 std::string temp_template(const std::string& target) {
-  const fs::path path(target);
-  return (path.parent_path() / ("." + path.filename().string() + kTempMark + "XXXXXX")).string();
+  return (fs::path(target).parent_path() / (std::string(kTempMark) + "XXXXXX")).string();
 }
 
 void remove_stale_temps(const std::string& dir) {

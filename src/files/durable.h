@@ -30,10 +30,12 @@ std::string kind_of(mode_t mode);
 int open_regular(const std::string& path, int flags, mode_t mode, std::string* kind);
 
 // The template, for mkstemp, of a new file written beside `target` and
-// renamed over it: ".NAME.k55-XXXXXX" in the target's directory.
+// renamed over it: ".k55-XXXXXX" in the target's directory, short enough
+// beside any name the system takes.
 std::string temp_template(const std::string& target);
-// Removes the files of temp_template's pattern in `dir` that are older than
-// this programme: what a kill in the middle of a save left behind.
+// Removes the files of temp_template's pattern (and of the earlier
+// ".NAME.k55-XXXXXX") in `dir` that are older than this programme: what a
+// kill in the middle of a save left behind.
 void remove_stale_temps(const std::string& dir);
 
 }  // namespace k55

@@ -1,20 +1,26 @@
 #include "link/gpio_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <linux/gpio.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace k55 {
 
 namespace {
 
-constexpr const char* kConsumer = "k55eedi";
+constexpr const char* kLabelPrefix = "gpio:";
+
+// The header chips of the boards the default wiring is for: the Raspberry
+// Pi's up to the 4, then the Pi 5's, whose header sits on the RP1.
+constexpr const char* kHeaderChips[] = {"pinctrl-bcm2835", "pinctrl-bcm2711", "pinctrl-rp1"};
 
 constexpr uint64_t bit(int wire) {
   return uint64_t{1} << wire;
@@ -60,37 +66,69 @@ void rest_and_release(int fd) {
 }
 
 std::string line_name(const GpioWiring& wiring, int wire) {
-  return "line " + std::to_string(wiring[wire]) + " (" + kWires[wire].name + ")";
+  return "line " + std::to_string(wiring.lines[wire]) + " (" + kWires[wire].name + ")";
+}
+
+std::string text_of(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+// The chip behind descriptor `fd`; false, with errno set, when it is none.
+bool chip_info(int fd, const std::string& path, GpioChip* chip) {
+  gpiochip_info info{};
+  if (ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) < 0) return false;
+  *chip = {path, text_of(info.label, sizeof info.label), info.lines};
+  return true;
+}
+
+// Every GPIO chip that can be opened, in the order of their numbers.
+std::vector<GpioChip> all_chips() {
+  std::vector<GpioChip> chips;
+  DIR* dev = opendir("/dev");
+  if (dev == nullptr) return chips;
+  while (const dirent* entry = readdir(dev)) {
+    if (std::strncmp(entry->d_name, "gpiochip", 8) != 0) continue;
+    const std::string path = std::string("/dev/") + entry->d_name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    GpioChip chip;
+    if (chip_info(fd, path, &chip)) chips.push_back(chip);
+    close(fd);
+  }
+  closedir(dev);
+  std::sort(chips.begin(), chips.end(), [](const GpioChip& a, const GpioChip& b) {
+    return std::make_pair(a.path.size(), a.path) < std::make_pair(b.path.size(), b.path);
+  });
+  return chips;
+}
+
+bool header_chip(const std::string& label) {
+  return std::find(std::begin(kHeaderChips), std::end(kHeaderChips), label) !=
+         std::end(kHeaderChips);
 }
 
 // Every wire's line on the chip and free; the first that is not, named.
-bool check_lines(int chip, const std::string& path, const GpioWiring& wiring, std::string* error,
+bool check_lines(int fd, const GpioChip& chip, const GpioWiring& wiring, std::string* error,
                  bool* in_use) {
-  gpiochip_info info{};
-  if (ioctl(chip, GPIO_GET_CHIPINFO_IOCTL, &info) < 0) {
-    *error = gpio_open_message(path, GpioStep::chip, errno);
-    return false;
-  }
+  const std::string& path = chip.path;
   for (int i = 0; i < kWireCount; ++i) {
-    if (wiring[i] >= info.lines) {
+    if (wiring.lines[i] >= chip.lines) {
       *error = path + ": " + line_name(wiring, i) + " is not on this chip, which has " +
-               std::to_string(info.lines) + " lines (0 to " + std::to_string(info.lines - 1) +
+               std::to_string(chip.lines) + " lines (0 to " + std::to_string(chip.lines - 1) +
                "); set K55EEDI_GPIO";
       return false;
     }
   }
   for (int i = 0; i < kWireCount; ++i) {
     gpio_v2_line_info line{};
-    line.offset = wiring[i];
-    if (ioctl(chip, GPIO_V2_GET_LINEINFO_IOCTL, &line) < 0) {
+    line.offset = wiring.lines[i];
+    if (ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &line) < 0) {
       *error = gpio_open_message(path, GpioStep::line_info, errno);
       return false;
     }
     if (line.flags & GPIO_V2_LINE_FLAG_USED) {
-      const std::string by =
-          line.consumer[0] != '\0'
-              ? std::string(line.consumer, strnlen(line.consumer, sizeof line.consumer))
-              : std::string("the kernel");
+      const std::string by = line.consumer[0] != '\0' ? text_of(line.consumer, sizeof line.consumer)
+                                                      : std::string("the kernel");
       *error = path + ": " + line_name(wiring, i) + " is in use by " + by;
       if (in_use != nullptr) *in_use = true;
       return false;
@@ -99,23 +137,92 @@ bool check_lines(int chip, const std::string& path, const GpioWiring& wiring, st
   return true;
 }
 
-gpio_v2_line_request request_of(const GpioWiring& wiring) {
-  gpio_v2_line_request req{};
-  for (int i = 0; i < kWireCount; ++i) req.offsets[i] = wiring[i];
-  std::strncpy(req.consumer, kConsumer, sizeof req.consumer - 1);
-  req.num_lines = kWireCount;
-  req.config.flags = GPIO_V2_LINE_FLAG_INPUT;
-  req.config.num_attrs = 2;
-  req.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
-  req.config.attrs[0].attr.flags = GPIO_V2_LINE_FLAG_OUTPUT;
-  req.config.attrs[0].mask = output_bits();
-  req.config.attrs[1].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-  req.config.attrs[1].attr.values = rest_bits();
-  req.config.attrs[1].mask = output_bits();
-  return req;
+// The flags line `wire` is requested with.
+uint64_t line_flags(const GpioWiring& wiring, int wire) {
+  if (kWires[wire].output()) {
+    const bool open_drain = kWires[wire].wire == Wire::sda && wiring.sda_drive == Drive::open_drain;
+    return GPIO_V2_LINE_FLAG_OUTPUT | (open_drain ? GPIO_V2_LINE_FLAG_OPEN_DRAIN : 0);
+  }
+  static constexpr uint64_t kBiasFlags[] = {0, GPIO_V2_LINE_FLAG_BIAS_DISABLED,
+                                            GPIO_V2_LINE_FLAG_BIAS_PULL_UP,
+                                            GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN};
+  return GPIO_V2_LINE_FLAG_INPUT | kBiasFlags[static_cast<int>(wiring.bias[wire])];
 }
 
 }  // namespace
+
+gpio_v2_line_request gpio_line_request(const GpioWiring& wiring, const std::string& consumer) {
+  gpio_v2_line_request req{};
+  for (int i = 0; i < kWireCount; ++i) req.offsets[i] = wiring.lines[i];
+  std::strncpy(req.consumer, consumer.c_str(), sizeof req.consumer - 1);
+  req.num_lines = kWireCount;
+  gpio_v2_line_config& config = req.config;
+  config.flags = GPIO_V2_LINE_FLAG_INPUT;
+  // One attribute for each set of flags other than the default, so that no
+  // line is named by two of them.
+  for (int i = 0; i < kWireCount; ++i) {
+    const uint64_t flags = line_flags(wiring, i);
+    if (flags == config.flags) continue;
+    uint32_t a = 0;
+    while (a < config.num_attrs && config.attrs[a].attr.flags != flags) ++a;
+    if (a == config.num_attrs) {
+      config.attrs[a].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
+      config.attrs[a].attr.flags = flags;
+      ++config.num_attrs;
+    }
+    config.attrs[a].mask |= bit(i);
+  }
+  gpio_v2_line_config_attribute& values = config.attrs[config.num_attrs++];
+  values.attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+  values.attr.values = rest_bits();
+  values.mask = output_bits();
+  return req;
+}
+
+std::string GpioChip::text() const {
+  return path + " " + (label.empty() ? std::string("(no label)") : label) + ", " +
+         std::to_string(lines) + " lines";
+}
+
+bool names_gpio_chip(const std::string& port) {
+  if (port.rfind(kLabelPrefix, 0) == 0) return true;
+  const size_t slash = port.rfind('/');
+  return slash != std::string::npos && port.compare(slash + 1, 8, "gpiochip") == 0;
+}
+
+std::string gpio_chip_path(const std::string& port, std::string* error) {
+  if (port.rfind(kLabelPrefix, 0) != 0) return port;
+  const std::string label = port.substr(std::strlen(kLabelPrefix));
+  if (label.empty()) {
+    *error = port + ": no label (gpio:LABEL, e.g. gpio:pinctrl-bcm2835)";
+    return std::string();
+  }
+  std::string seen;
+  for (const GpioChip& chip : all_chips()) {
+    if (chip.label == label) return chip.path;
+    seen += (seen.empty() ? "" : "; ") + chip.text();
+  }
+  *error =
+      port + ": no GPIO chip has the label \"" + label + "\" (" +
+      (seen.empty() ? std::string("no chips found: ls /dev/gpiochip*") : "the chips are " + seen) +
+      ")";
+  return std::string();
+}
+
+std::string gpio_chip_warning(const GpioChip& chip) {
+  if (header_chip(chip.label)) return std::string();
+  const std::string head = chip.path + " is " +
+                           (chip.label.empty() ? "a chip with no label" : chip.label) +
+                           ", not a chip the default wiring was made for";
+  for (const GpioChip& other : all_chips()) {
+    if (header_chip(other.label)) {
+      return head + "; the header's is likely " + other.text() + " (K55EEDI_PORT=" + kLabelPrefix +
+             other.label + ")";
+    }
+  }
+  return head + "; on a Raspberry Pi 5 the header's chip is pinctrl-rp1, which some kernels " +
+         "number gpiochip4 (K55EEDI_PORT=" + kLabelPrefix + "pinctrl-rp1 finds it)";
+}
 
 std::string gpio_open_message(const std::string& path, GpioStep step, int err) {
   const std::string head = path + ": ";
@@ -142,33 +249,40 @@ std::string gpio_open_message(const std::string& path, GpioStep step, int err) {
 }
 
 std::unique_ptr<GpioPort> GpioPort::open(const std::string& path, const GpioWiring& wiring,
-                                         std::string* error, bool* in_use) {
-  const int chip = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (chip < 0) {
+                                         const std::string& consumer, std::string* error,
+                                         bool* in_use) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
     *error = gpio_open_message(path, GpioStep::open, errno);
     return nullptr;
   }
-  if (!check_lines(chip, path, wiring, error, in_use)) {
-    close(chip);
+  GpioChip chip;
+  if (!chip_info(fd, path, &chip)) {
+    *error = gpio_open_message(path, GpioStep::chip, errno);
+    close(fd);
     return nullptr;
   }
-  gpio_v2_line_request req = request_of(wiring);
-  const bool requested = ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &req) == 0;
+  if (!check_lines(fd, chip, wiring, error, in_use)) {
+    close(fd);
+    return nullptr;
+  }
+  gpio_v2_line_request req = gpio_line_request(wiring, consumer);
+  const bool requested = ioctl(fd, GPIO_V2_GET_LINE_IOCTL, &req) == 0;
   const int err = errno;
   // The request holds the lines on its own descriptor; the chip's is done.
-  close(chip);
+  close(fd);
   if (!requested) {
     *error = gpio_open_message(path, GpioStep::request, err);
     if (in_use != nullptr) *in_use = err == EBUSY;
     return nullptr;
   }
   g_request_fd.store(req.fd);
-  return std::unique_ptr<GpioPort>(new GpioPort(req.fd, path));
+  return std::unique_ptr<GpioPort>(new GpioPort(req.fd, std::move(chip)));
 }
 
-GpioPort::GpioPort(int fd, std::string path)
+GpioPort::GpioPort(int fd, GpioChip chip)
     : fd_(fd),
-      path_(std::move(path)),
+      chip_(std::move(chip)),
       data_(rest_register(Reg::data)),
       control_(rest_register(Reg::control)) {}
 
@@ -178,7 +292,7 @@ GpioPort::~GpioPort() {
 }
 
 void GpioPort::fail(const char* what) const {
-  throw PortError(path_ + ": " + what + " failed (" + std::strerror(errno) + ")");
+  throw PortError(chip_.path + ": " + what + " failed (" + std::strerror(errno) + ")");
 }
 
 // Only the wires whose bit changed are set, all in one call.

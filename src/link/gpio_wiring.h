@@ -76,19 +76,47 @@ constexpr bool rest_level(Wire wire) {
   return false;
 }
 
-// The GPIO line offset of each wire, indexed as kWires.
-using GpioWiring = std::array<uint32_t, kWireCount>;
+// How the line of sda drives the bus: both levels, or low only (high
+// releases the line to the cable's pull-up, as an open-collector port pin).
+enum class Drive : uint8_t { push_pull, open_drain };
+
+// The pull an input asks of the chip; as_is leaves the chip's own.
+enum class Bias : uint8_t { as_is, disabled, pull_up, pull_down };
+
+struct GpioWiring {
+  std::array<uint32_t, kWireCount> lines;  // the GPIO line offset of each wire, indexed as kWires
+  Drive sda_drive = Drive::push_pull;
+  // Each input's bias, indexed as kWires; power is pulled down, so that a
+  // cable with no pager reads no power instead of floating.
+  std::array<Bias, kWireCount> bias = default_bias();
+
+  static constexpr std::array<Bias, kWireCount> default_bias() {
+    std::array<Bias, kWireCount> bias{};
+    bias[static_cast<int>(Wire::power)] = Bias::pull_down;
+    return bias;
+  }
+};
 
 // The common 40-pin header's GPIO numbers (BCM numbering, chip 0).
 inline constexpr const char* kDefaultGpioWiring =
     "reset=17,scl=27,sda=22,clock=5,data_enable=6,write_data=13,mhz_enable=19,p09=26,p16=21,"
     "sda_in=23,power=24,read_data=25";
 
-// A wiring as NAME=LINE pairs, comma-separated, every wire exactly once and
-// no line twice; nullopt, with the reason in *error, otherwise.
+// A wiring as NAME=VALUE pairs, comma-separated (one comma may lead or
+// trail): every wire exactly once as WIRE=LINE with no line twice, and
+// optionally sda_drive=push-pull|open-drain and, for each input,
+// WIRE_bias=as-is|disabled|pull-up|pull-down; nullopt, with the reason in
+// *error, otherwise.
 std::optional<GpioWiring> parse_gpio_wiring(std::string_view text, std::string* error);
 
 // The wiring K55EEDI_GPIO gives: the default when the variable is unset or empty.
 std::optional<GpioWiring> gpio_wiring_from(const char* value, std::string* error);
+
+// Whether the wires are on the default wiring's lines, whatever the settings.
+bool on_default_lines(const GpioWiring& wiring);
+
+// The names K55EEDI_GPIO gives a drive and a bias.
+const char* drive_name(Drive drive);
+const char* bias_name(Bias bias);
 
 }  // namespace k55

@@ -1,5 +1,6 @@
 #include "model/settings.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "model/images.h"
@@ -8,9 +9,49 @@ namespace k55 {
 
 namespace {
 
-std::vector<Spot> bytes(int first, int last, uint8_t mask = 0xFF) {
+// ---- the member a row edits, in the record or in address or folder k
+
+template <class Owner, class T>
+Owner owner_of(T Owner::*);
+
+template <auto M>
+using OwnerOf = decltype(owner_of(M));
+
+template <auto M>
+auto* member(Record& rec, int k) {
+  if constexpr (std::is_same_v<OwnerOf<M>, Structaddr>) {
+    return &(rec.address[k].*M);
+  } else if constexpr (std::is_same_v<OwnerOf<M>, Structpbox>) {
+    return &(rec.pubbox[k].*M);
+  } else {
+    return &(rec.*M);
+  }
+}
+
+template <auto M>
+char* text_of(Record& rec, int k) {
+  return *member<M>(rec, k);
+}
+
+template <auto M>
+uint8_t* value_of(Record& rec, int k) {
+  return member<M>(rec, k);
+}
+
+template <auto M>
+constexpr Scope scope_of() {
+  if constexpr (std::is_same_v<OwnerOf<M>, Structaddr>) return Scope::address;
+  if constexpr (std::is_same_v<OwnerOf<M>, Structpbox>) return Scope::folder;
+  return Scope::record;
+}
+
+// ---- places in the image and the arrays
+
+using Spots = std::vector<Spot> (*)(int k);
+
+std::vector<Spot> bytes(int first, int last, uint8_t mask = 0xFF, bool shared = false) {
   std::vector<Spot> spots;
-  for (int b = first; b <= last; ++b) spots.push_back({0, b, mask});
+  for (int b = first; b <= last; ++b) spots.push_back({0, b, mask, shared});
   return spots;
 }
 
@@ -21,161 +62,195 @@ std::vector<Spot> cells(int array, std::initializer_list<std::pair<int, int>> ru
   return spots;
 }
 
-template <size_t N>
-Setting typed(std::string key, std::string label, char (&text)[N], Chars chars,
-              std::optional<Mode> mode, std::vector<Spot> spots) {
-  Setting s;
-  s.key = std::move(key);
-  s.label = std::move(label);
-  s.text = text;
-  s.width = static_cast<int>(N - 1);
-  s.chars = chars;
-  s.mode = mode;
-  s.spots = std::move(spots);
-  return s;
-}
-
-template <size_t N>
-Setting choice(std::string key, std::string label, uint8_t& value, const char* const (&texts)[N],
-               Mode mode, std::vector<Spot> spots) {
-  Setting s;
-  s.key = std::move(key);
-  s.label = std::move(label);
-  s.value = &value;
-  s.texts = texts;
-  s.count = static_cast<int>(N);
-  s.mode = mode;
-  s.spots = std::move(spots);
-  return s;
-}
-
-Setting hidden_number(std::string key, std::string label, uint8_t& value, std::vector<Spot> spots) {
-  Setting s;
-  s.key = std::move(key);
-  s.label = std::move(label);
-  s.value = &value;
-  s.editable = false;
-  s.spots = std::move(spots);
-  return s;
-}
-
-Setting at(Setting s, int submode) {
-  s.submode = submode;
-  return s;
+template <int First, int Last, uint8_t Mask = 0xFF>
+std::vector<Spot> byte_run(int) {
+  return bytes(First, Last, Mask);
 }
 
 // Addresses 1 and 2 share array 1, 3 and 4 array 2: cell 0 or 19 holds the
 // state, the 18 after it the number, and array 3 the frame of each pair.
-void add_addresses(std::vector<Setting>& all, Record& rec) {
-  for (int k = 0; k < 4; ++k) {
-    Structaddr& a = rec.address[k];
-    const std::string key = "address[" + std::to_string(k) + "].";
-    const std::string label = "Address " + std::to_string(k + 1) + " ";
-    const int array = k / 2 + 1;
-    const int state = k % 2 == 0 ? 0 : 19;
-    const int frame = k < 2 ? 0 : 3;
-    const auto type = [&](const char* name, const char* what, uint8_t& v, Mode mode, uint8_t mask) {
-      all.push_back(
-          at(choice(key + name, label + what, v, text_disptype, mode, bytes(35 + k, 35 + k, mask)),
-             k));
-    };
-    all.push_back(at(typed(key + "pn", label + "PN", a.pn, Chars::decimal, Mode::Pn,
-                           cells(array, {{state + 1, state + 18}})),
-                     k));
-    all.back().spots.push_back({3, frame});
-    all.back().spots.push_back({3, frame + 1});
-    all.back().spots.push_back({3, frame + 2});
-    all.push_back(at(choice(key + "msgtype", label + "Message type", a.msgtype, text_msgtype,
-                            Mode::MsgType, bytes(30, 30, static_cast<uint8_t>(1 << k))),
-                     k));
-    all.push_back(at(choice(key + "pnenable", label + "Active", a.pnenable, text_pnenable,
-                            Mode::PnEnable, cells(array, {{state, state}})),
-                     k));
-    type("disptypea", "Disp. type A", a.disptypea, Mode::DispTypeA, 0x03);
-    type("disptypeb", "Disp. type B", a.disptypeb, Mode::DispTypeB, 0x0C);
-    type("disptypec", "Disp. type C", a.disptypec, Mode::DispTypeC, 0x30);
-    type("disptyped", "Disp. type D", a.disptyped, Mode::DispTypeD, 0xC0);
+int address_array(int k) {
+  return k / 2 + 1;
+}
+int state_cell(int k) {
+  return k % 2 == 0 ? 0 : 19;
+}
+
+std::vector<Spot> number_spots(int k) {
+  std::vector<Spot> spots = cells(address_array(k), {{state_cell(k) + 1, state_cell(k) + 18}});
+  const int frame = k < 2 ? 0 : 3;
+  for (int c = frame; c < frame + 3; ++c) spots.push_back({3, c, 0xFF, true});
+  return spots;
+}
+
+std::vector<Spot> state_spots(int k) {
+  return cells(address_array(k), {{state_cell(k), state_cell(k)}});
+}
+
+template <uint8_t Mask>
+std::vector<Spot> display_type_spots(int k) {
+  return bytes(35 + k, 35 + k, Mask);
+}
+
+std::vector<Spot> message_type_spots(int k) {
+  return bytes(30, 30, static_cast<uint8_t>(1 << k));
+}
+
+std::vector<Spot> title_spots(int k) {
+  return bytes(64 + 4 * k, 67 + 4 * k);
+}
+
+// A folder's length and state move the call numbers of every later folder.
+std::vector<Spot> call_number_spots(int k) {
+  return bytes(folder_first_byte(k), folder_last_byte(11), 0xFF, true);
+}
+
+// The baud rate sets a cell of the receive time too.
+std::vector<Spot> baud_rate_spots(int) {
+  std::vector<Spot> spots = cells(3, {{7, 7}, {10, 10}});
+  spots.back().shared = true;
+  return spots;
+}
+
+std::vector<Spot> sync_delay_spots(int) {
+  return cells(3, {{11, 12}, {20, 20}});
+}
+
+std::vector<Spot> call_end_spots(int) {
+  return cells(3, {{17, 18}});
+}
+
+std::vector<Spot> receive_time_spots(int) {
+  return cells(3, {{9, 10}});
+}
+
+// ---- rows
+
+template <auto M>
+constexpr SettingRow named(const char* name, const char* label) {
+  SettingRow row;
+  row.scope = scope_of<M>();
+  row.name = name;
+  row.label = label;
+  return row;
+}
+
+template <auto M>
+constexpr SettingRow typed(const char* name, const char* label, Chars chars,
+                           std::optional<Mode> mode, Spots spots) {
+  using Text = std::remove_reference_t<decltype(std::declval<OwnerOf<M>&>().*M)>;
+  SettingRow row = named<M>(name, label);
+  row.text = text_of<M>;
+  row.width = static_cast<int>(std::extent_v<Text>) - 1;
+  row.chars = chars;
+  row.mode = mode;
+  row.spots = spots;
+  return row;
+}
+
+template <auto M, size_t N>
+constexpr SettingRow choice(const char* name, const char* label, const char* const (&texts)[N],
+                            Mode mode, Spots spots) {
+  SettingRow row = named<M>(name, label);
+  row.value = value_of<M>;
+  row.texts = texts;
+  row.count = static_cast<int>(N);
+  row.mode = mode;
+  row.spots = spots;
+  return row;
+}
+
+template <auto M>
+constexpr SettingRow hidden_number(const char* name, const char* label, Spots spots) {
+  SettingRow row = named<M>(name, label);
+  row.value = value_of<M>;
+  row.spots = spots;
+  return row;
+}
+
+using A = Structaddr;
+using F = Structpbox;
+using R = Record;
+
+constexpr SettingRow kRows[] = {
+    // Page 1: an address's rows ...
+    typed<&A::pn>("pn", "PN", Chars::decimal, Mode::Pn, number_spots),
+    choice<&A::msgtype>("msgtype", "Message type", text_msgtype, Mode::MsgType, message_type_spots),
+    choice<&A::pnenable>("pnenable", "Active", text_pnenable, Mode::PnEnable, state_spots),
+    choice<&A::disptypea>("disptypea", "Disp. type A", text_disptype, Mode::DispTypeA,
+                          display_type_spots<0x03>),
+    choice<&A::disptypeb>("disptypeb", "Disp. type B", text_disptype, Mode::DispTypeB,
+                          display_type_spots<0x0C>),
+    choice<&A::disptypec>("disptypec", "Disp. type C", text_disptype, Mode::DispTypeC,
+                          display_type_spots<0x30>),
+    choice<&A::disptyped>("disptyped", "Disp. type D", text_disptype, Mode::DispTypeD,
+                          display_type_spots<0xC0>),
+    // ... and a folder's.
+    typed<&F::title>("title", "Title", Chars::hex, Mode::FolderTitle, title_spots),
+    typed<&F::length>("length", "Length", Chars::decimal, Mode::FolderLength, call_number_spots),
+    choice<&F::active>("active", "Active", text_pboxactive, Mode::FolderActive, call_number_spots),
+    // Page 2.
+    typed<&R::hellomsg>("hellomsg", "Hello message", Chars::hex, Mode::HelloMsg, byte_run<0, 13>),
+    typed<&R::msgtonea>("msgtonea", "Message tone A", Chars::hex, Mode::MsgToneA, byte_run<14, 15>),
+    typed<&R::msgtoneb>("msgtoneb", "Message tone B", Chars::hex, Mode::MsgToneB, byte_run<16, 17>),
+    typed<&R::msgtonec>("msgtonec", "Message tone C", Chars::hex, Mode::MsgToneC, byte_run<18, 19>),
+    typed<&R::msgtoned>("msgtoned", "Message tone D", Chars::hex, Mode::MsgToneD, byte_run<20, 21>),
+    typed<&R::powtone>("powtone", "Power on tone", Chars::hex, Mode::PowTone, byte_run<22, 23>),
+    typed<&R::lowcelltone>("lowcelltone", "Low cell tone", Chars::hex, Mode::LowCellTone,
+                           byte_run<24, 25>),
+    typed<&R::lcdholdtime>("lcdholdtime", "LCD hold time", Chars::decimal, Mode::LcdHoldTime,
+                           byte_run<29, 29>),
+    choice<&R::alerttime>("alerttime", "Alert time", text_481632, Mode::AlertTime,
+                          byte_run<28, 28, 0x03>),
+    choice<&R::msgdisptime>("msgdisptime", "Msg. display time", text_481632, Mode::MsgDispTime,
+                            byte_run<28, 28, 0x0C>),
+    choice<&R::syncdelay>("syncdelay", "Sync. delay", text_syncdelay, Mode::SyncDelay,
+                          sync_delay_spots),
+    choice<&R::lowcelldelay>("lowcelldelay", "Low cell delay", text_lowcelldelay,
+                             Mode::LowCellDelay, byte_run<34, 34, 0x08>),
+    choice<&R::numchar>("numchar", "Num. character set", text_numchar, Mode::NumChar,
+                        byte_run<34, 34, 0x02>),
+    typed<&R::lcdcontbase>("lcdcontbase", "LCD contrast base", Chars::decimal, Mode::LcdContBase,
+                           byte_run<33, 33>),
+    choice<&R::gbcns>("gbcns", "Character ROM type", text_gbcns, Mode::Gbcns,
+                      byte_run<34, 34, 0x01>),
+    choice<&R::baudrate>("baudrate", "Baud rate", text_baudrate, Mode::BaudRate, baud_rate_spots),
+    choice<&R::remindalt>("remindalt", "Remind alert", text_remindalt, Mode::RemindAlt,
+                          byte_run<34, 34, 0x04>),
+    choice<&R::chidecode>("chidecode", "Chi. decode method", text_chidecode, Mode::ChiDecode,
+                          byte_run<28, 28, 0x80>),
+    choice<&R::urgcalltype>("urgcalltype", "Urgent call type", text_urgcalltype, Mode::UrgCallType,
+                            byte_run<28, 28, 0x70>),
+    choice<&R::repeatcall>("repeatcall", "Repeat call check", text_repeatcall, Mode::RepeatCall,
+                           byte_run<39, 39, 0x03>),
+    choice<&R::dateformat>("dateformat", "Date format", text_dateformat, Mode::DateFormat,
+                           byte_run<34, 34, 0x20>),
+    choice<&R::menumodf>("menumodf", "Menu language", text_menumodf, Mode::MenuModf,
+                         byte_run<34, 34, 0x40>),
+    choice<&R::pubcallno>("pubcallno", "Pub. call number", text_pubcallno, Mode::PubCallNo,
+                          byte_run<39, 39, 0x10>),
+    typed<&R::channelfreq>("channelfreq", "Channel frequency", Chars::frequency, Mode::ChannelFreq,
+                           byte_run<120, 123>),
+    choice<&R::pboxmode>("pboxmode", "Pub. folder mode", text_pboxmode, Mode::PboxMode,
+                         byte_run<39, 39, 0x08>),
+    // Never shown: carried between pager, files and record.
+    typed<&R::modelnum>("modelnum", "Model number", Chars::model, std::nullopt, byte_run<124, 126>),
+    hidden_number<&R::callend>("callend", "Call end", call_end_spots),
+    hidden_number<&R::recestime>("recestime", "Receive time", receive_time_spots),
+};
+
+// Calls visit(row, k) in the order of settings_of: the rows of a scope
+// stand together, and each address or folder has all of its rows in turn.
+template <class Visit>
+void each_setting(Visit visit) {
+  const std::span<const SettingRow> rows = kRows;
+  for (auto first = rows.begin(); first != rows.end();) {
+    auto last = first;
+    while (last != rows.end() && last->scope == first->scope) ++last;
+    for (int k = 0; k < scope_count(first->scope); ++k)
+      for (auto row = first; row != last; ++row) visit(*row, k);
+    first = last;
   }
-}
-
-void add_folders(std::vector<Setting>& all, Record& rec) {
-  for (int k = 0; k < 12; ++k) {
-    Structpbox& f = rec.pubbox[k];
-    const std::string key = "pubbox[" + std::to_string(k) + "].";
-    const std::string label = "Pub. folder " + std::to_string(k) + " ";
-    const std::vector<Spot> calls = bytes(folder_first_byte(k), folder_last_byte(11));
-    all.push_back(at(typed(key + "title", label + "Title", f.title, Chars::hex, Mode::FolderTitle,
-                           bytes(64 + 4 * k, 67 + 4 * k)),
-                     k));
-    all.push_back(at(typed(key + "length", label + "Length", f.length, Chars::decimal,
-                           Mode::FolderLength, calls),
-                     k));
-    all.push_back(at(choice(key + "active", label + "Active", f.active, text_pboxactive,
-                            Mode::FolderActive, calls),
-                     k));
-  }
-}
-
-void add_page2(std::vector<Setting>& all, Record& r) {
-  all.push_back(
-      typed("hellomsg", "Hello message", r.hellomsg, Chars::hex, Mode::HelloMsg, bytes(0, 13)));
-  all.push_back(
-      typed("msgtonea", "Message tone A", r.msgtonea, Chars::hex, Mode::MsgToneA, bytes(14, 15)));
-  all.push_back(
-      typed("msgtoneb", "Message tone B", r.msgtoneb, Chars::hex, Mode::MsgToneB, bytes(16, 17)));
-  all.push_back(
-      typed("msgtonec", "Message tone C", r.msgtonec, Chars::hex, Mode::MsgToneC, bytes(18, 19)));
-  all.push_back(
-      typed("msgtoned", "Message tone D", r.msgtoned, Chars::hex, Mode::MsgToneD, bytes(20, 21)));
-  all.push_back(
-      typed("powtone", "Power on tone", r.powtone, Chars::hex, Mode::PowTone, bytes(22, 23)));
-  all.push_back(typed("lowcelltone", "Low cell tone", r.lowcelltone, Chars::hex, Mode::LowCellTone,
-                      bytes(24, 25)));
-  all.push_back(typed("lcdholdtime", "LCD hold time", r.lcdholdtime, Chars::decimal,
-                      Mode::LcdHoldTime, bytes(29, 29)));
-  all.push_back(choice("alerttime", "Alert time", r.alerttime, text_481632, Mode::AlertTime,
-                       bytes(28, 28, 0x03)));
-  all.push_back(choice("msgdisptime", "Msg. display time", r.msgdisptime, text_481632,
-                       Mode::MsgDispTime, bytes(28, 28, 0x0C)));
-  all.push_back(choice("syncdelay", "Sync. delay", r.syncdelay, text_syncdelay, Mode::SyncDelay,
-                       cells(3, {{11, 12}, {20, 20}})));
-  all.push_back(choice("lowcelldelay", "Low cell delay", r.lowcelldelay, text_lowcelldelay,
-                       Mode::LowCellDelay, bytes(34, 34, 0x08)));
-  all.push_back(choice("numchar", "Num. character set", r.numchar, text_numchar, Mode::NumChar,
-                       bytes(34, 34, 0x02)));
-  all.push_back(typed("lcdcontbase", "LCD contrast base", r.lcdcontbase, Chars::decimal,
-                      Mode::LcdContBase, bytes(33, 33)));
-  all.push_back(
-      choice("gbcns", "Character ROM type", r.gbcns, text_gbcns, Mode::Gbcns, bytes(34, 34, 0x01)));
-  all.push_back(choice("baudrate", "Baud rate", r.baudrate, text_baudrate, Mode::BaudRate,
-                       cells(3, {{7, 7}, {10, 10}})));
-  all.push_back(choice("remindalt", "Remind alert", r.remindalt, text_remindalt, Mode::RemindAlt,
-                       bytes(34, 34, 0x04)));
-  all.push_back(choice("chidecode", "Chi. decode method", r.chidecode, text_chidecode,
-                       Mode::ChiDecode, bytes(28, 28, 0x80)));
-  all.push_back(choice("urgcalltype", "Urgent call type", r.urgcalltype, text_urgcalltype,
-                       Mode::UrgCallType, bytes(28, 28, 0x70)));
-  all.push_back(choice("repeatcall", "Repeat call check", r.repeatcall, text_repeatcall,
-                       Mode::RepeatCall, bytes(39, 39, 0x03)));
-  all.push_back(choice("dateformat", "Date format", r.dateformat, text_dateformat, Mode::DateFormat,
-                       bytes(34, 34, 0x20)));
-  all.push_back(choice("menumodf", "Menu language", r.menumodf, text_menumodf, Mode::MenuModf,
-                       bytes(34, 34, 0x40)));
-  all.push_back(choice("pubcallno", "Pub. call number", r.pubcallno, text_pubcallno,
-                       Mode::PubCallNo, bytes(39, 39, 0x10)));
-  all.push_back(typed("channelfreq", "Channel frequency", r.channelfreq, Chars::frequency,
-                      Mode::ChannelFreq, bytes(120, 123)));
-  all.push_back(choice("pboxmode", "Pub. folder mode", r.pboxmode, text_pboxmode, Mode::PboxMode,
-                       bytes(39, 39, 0x08)));
-}
-
-void add_unshown(std::vector<Setting>& all, Record& r) {
-  Setting model =
-      typed("modelnum", "Model number", r.modelnum, Chars::model, std::nullopt, bytes(124, 126));
-  model.editable = false;
-  all.push_back(model);
-  all.push_back(hidden_number("callend", "Call end", r.callend, cells(3, {{17, 18}})));
-  all.push_back(hidden_number("recestime", "Receive time", r.recestime, cells(3, {{9, 10}})));
 }
 
 std::string trimmed(const char* text) {
@@ -186,12 +261,68 @@ std::string trimmed(const char* text) {
 
 }  // namespace
 
+std::span<const SettingRow> setting_rows() {
+  return kRows;
+}
+
+int scope_count(Scope scope) {
+  switch (scope) {
+    case Scope::address:
+      return static_cast<int>(std::extent_v<decltype(Record::address)>);
+    case Scope::folder:
+      return static_cast<int>(std::extent_v<decltype(Record::pubbox)>);
+    default:
+      return 1;
+  }
+}
+
+std::string scope_name(Scope scope) {
+  switch (scope) {
+    case Scope::address:
+      return "address";
+    case Scope::folder:
+      return "pubbox";
+    default:
+      return {};
+  }
+}
+
+std::string scope_key(Scope scope, int k) {
+  if (scope == Scope::record) return {};
+  return scope_name(scope) + "[" + std::to_string(k) + "].";
+}
+
+std::string scope_label(Scope scope, int k) {
+  switch (scope) {
+    case Scope::address:
+      return "Address " + std::to_string(k + 1) + " ";
+    case Scope::folder:
+      return "Pub. folder " + std::to_string(k) + " ";
+    default:
+      return {};
+  }
+}
+
+Setting setting_of_row(const SettingRow& row, Record& rec, int k) {
+  Setting s;
+  s.key = scope_key(row.scope, k) + row.name;
+  s.label = scope_label(row.scope, k) + row.label;
+  if (row.text != nullptr) s.text = row.text(rec, k);
+  s.width = row.width;
+  s.chars = row.chars;
+  if (row.value != nullptr) s.value = row.value(rec, k);
+  s.texts = row.texts;
+  s.count = row.count;
+  s.editable = row.mode.has_value();
+  s.mode = row.mode;
+  s.submode = k;
+  s.spots = row.spots(k);
+  return s;
+}
+
 std::vector<Setting> settings_of(Record& rec) {
   std::vector<Setting> all;
-  add_addresses(all, rec);
-  add_folders(all, rec);
-  add_page2(all, rec);
-  add_unshown(all, rec);
+  each_setting([&](const SettingRow& row, int k) { all.push_back(setting_of_row(row, rec, k)); });
   return all;
 }
 
@@ -199,6 +330,26 @@ std::optional<Setting> find_setting(Record& rec, const std::string& key) {
   for (Setting& s : settings_of(rec))
     if (s.key == key) return s;
   return std::nullopt;
+}
+
+const SettingRow* row_of_field(Mode mode) {
+  for (const SettingRow& row : kRows)
+    if (row.mode == mode) return &row;
+  return nullptr;
+}
+
+std::optional<Setting> setting_of_field(Record& rec, Mode mode, int submode) {
+  const SettingRow* row = row_of_field(mode);
+  if (row == nullptr) return std::nullopt;
+  return setting_of_row(*row, rec, submode % scope_count(row->scope));
+}
+
+std::vector<std::string> setting_keys() {
+  std::vector<std::string> keys;
+  each_setting([&](const SettingRow& row, int k) {
+    if (row.mode) keys.push_back(scope_key(row.scope, k) + row.name);
+  });
+  return keys;
 }
 
 std::string shown_value(const Setting& s) {

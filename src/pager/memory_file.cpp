@@ -8,16 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "files/durable.h"
+#include "files/state_path.h"
 
 namespace k55::pager {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
@@ -27,13 +25,11 @@ std::string errno_text() {
   return std::strerror(errno);
 }
 
-// The mode the file has, or the one a new file gets.
+// The mode the file has, or the one a new file of the state gets.
 mode_t mode_for(const std::string& target) {
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return kStateFileMode;
 }
 
 std::string in_use_text(const std::string& path) {
@@ -50,10 +46,9 @@ std::optional<Memory> load_memory_file(const std::string& path, std::string* err
     return std::nullopt;
   }
   if (fd < 0 && errno == ENOENT) {
-    std::error_code ec;
-    fs::create_directories(directory_of(path), ec);
-    if (ec) {
-      fail(error, "cannot create the directory of pager memory file " + path + ": " + ec.message());
+    std::string why;
+    if (!make_state_folder(directory_of(path), &why)) {
+      fail(error, "pager memory file " + path + ": " + why);
       return std::nullopt;
     }
     const Memory fresh = as_shipped();
@@ -189,7 +184,17 @@ std::string FilePager::take_store_error() {
 
 std::unique_ptr<FilePager> FilePager::open(const Clock& clock, const std::string& path,
                                            Faults faults, std::string* error, bool* in_use) {
-  remove_stale_temps(directory_of(followed(path)));
+  // Another user who may write to either folder could steer every store, and
+  // a programme run as root with it, to a file of their choice.
+  std::string why;
+  const std::string folder = directory_of(path);
+  const std::string target_folder = directory_of(followed(path));
+  if (!make_state_folder(folder, &why) ||
+      (target_folder != folder && !steady_folder(target_folder, &why))) {
+    fail(error, "pager memory file " + path + ": " + why);
+    return nullptr;
+  }
+  remove_stale_temps(target_folder);
   // Made first when missing, so that there is a file to lock.
   if (!load_memory_file(path, error)) return nullptr;
   const int lock_fd = lock_memory_file(path, error, in_use);

@@ -34,6 +34,7 @@ void k55eedi_start(System& sys) {
 void k55eedi_key(System& sys, uint16_t word) {
   EditorState& ed = sys.ed;
   ed.keycode = fold_case(word);
+  ed.typedkey = word;
   // Three tests on the same key, not a choice of one: a handler passes the key on.
   if (ed.work == Work::Navigation) setmode_(sys);
   if (ed.work == Work::FieldEdit) setconfig(sys);

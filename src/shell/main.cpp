@@ -65,6 +65,15 @@ std::string keep_backup(const k55::Images& img) {
   return path ? "Read kept as " + *path : "No backup of this read: " + error;
 }
 
+// The edits of a programme that ends for want of power, kept for F4.
+std::string keep_unsaved(const k55::Images& img) {
+  std::string error;
+  std::optional<std::string> path = k55::write_unsaved(img, &error);
+  return path ? "the configuration on the screen is kept in " + *path +
+                    " (copy it where you start k55eedi to load it with F4)"
+              : "the configuration on the screen could not be kept: " + error;
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "k55eedi: %s\n", message.c_str());
   return 1;
@@ -99,6 +108,9 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<k55::LinkSetup> setup = k55::open_link(&error);
   if (!setup) return fail(error);
+  // Before the screen, so that it is there on the terminal when the programme ends.
+  if (!setup->warning.empty())
+    std::fprintf(stderr, "k55eedi: warning: %s\n", setup->warning.c_str());
   // Before the terminal is taken, so that ncurses keeps to its own signals.
   install_handlers();
   std::unique_ptr<k55::TerminalConsole> console = k55::TerminalConsole::open(&error);
@@ -113,6 +125,7 @@ int main(int argc, char** argv) {
       },
       keep_backup);
   status.on_store_error([&setup] { return setup->take_store_error(); });
+  status.on_power_lost(keep_unsaved);
   sys.observer = &status;
   sys.link.meter = &status;
   try {
@@ -125,6 +138,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {  // a failing port (PortError) above all
     console.reset();
     return fail(e.what());
+  }
+  // Told once the screen is given back, where it stays in sight.
+  if (!status.parting_words().empty()) {
+    console.reset();
+    std::fprintf(stderr, "k55eedi: no power supply: %s\n", status.parting_words().c_str());
   }
   return 0;
 }

@@ -499,6 +499,7 @@ struct Tally {
 
 void tell_link(const LinkSetup& setup, Streams io) {
   io.err << "link: " << setup.description << "\n";
+  if (!setup.warning.empty()) io.err << "k55tool: warning: " << setup.warning << "\n";
 }
 
 }  // namespace
@@ -581,7 +582,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     io.err << "k55tool: " << error << "\n";
     return kTrouble;
   }
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error);
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, nullptr, "k55tool");
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     return kTrouble;

@@ -6,6 +6,7 @@
 
 #include "link/at24c01.h"
 #include "link/cable.h"
+#include "link/gpio_wiring.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/verified.h"
@@ -20,7 +21,7 @@ struct Step {
   const char* key;
   const char* what;
   bool ok;
-  const char* hint;  // when it failed
+  std::string hint;  // when it failed
 };
 
 // The SDA level on pin 10 as it stands, without driving SDA first.
@@ -28,7 +29,20 @@ bool sda_in(Link& link) {
   return (link.port.read_status() & cable_line(Line::sda).in_mask) != 0;
 }
 
-void eeprom_steps(Link& link, std::vector<Step>& steps) {
+// The EEPROM answers by pulling SDA low against the cable's drive: push-pull
+// fights it, open-drain needs a pull-up.
+std::string drive_hint(const std::string& sda_drive) {
+  if (sda_drive.empty()) return std::string();
+  if (sda_drive == drive_name(Drive::open_drain)) {
+    return "; SDA is driven open-drain (sda_drive in K55EEDI_GPIO): it needs a pull-up on the "
+           "pager's side of an open-drain buffer";
+  }
+  return "; SDA is driven " + sda_drive +
+         " (sda_drive in K55EEDI_GPIO): if the pager's interface does not take that, use "
+         "sda_drive=open-drain with an open-drain buffer";
+}
+
+void eeprom_steps(Link& link, const std::string& sda_drive, std::vector<Step>& steps) {
   // Reset high keeps the EEPROM off the bus: SDA is ours alone.
   set_reset(link);
   set_scl(link);
@@ -49,7 +63,8 @@ void eeprom_steps(Link& link, std::vector<Step>& steps) {
   steps.push_back(
       {"eeprom-ack", "EEPROM acknowledges its address 0xA0", address_acknowledged(link, 0),
        "no acknowledge: no EEPROM on the lines; check reset (pin 2), SCL (pin 3) and SDA "
-       "(pins 4 and 10), and that the pager sits in the cradle"});
+       "(pins 4 and 10), and that the pager sits in the cradle" +
+           drive_hint(sda_drive)});
   Image image{};
   rd_page(link, image, 0);
   release_pin(link);
@@ -85,9 +100,11 @@ void print_text(const PortDriverState& driver, const std::vector<Step>& steps, s
 }
 
 void print_json(const PortDriverState& driver, const std::vector<Step>& steps, bool all,
-                std::ostream& out) {
+                const std::string& link, std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
+  json.key("link");
+  json.value(link);
   if (driver.known) {
     json.key("port_driver");
     json.begin_object();
@@ -124,19 +141,20 @@ void print_json(const PortDriverState& driver, const std::vector<Step>& steps, b
 
 }  // namespace
 
-int probe_command(Link& link, const PortDriverState& driver, bool json, Streams io) {
+int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& driver, bool json,
+                  Streams io) {
   std::vector<Step> steps;
   const bool powered = power_detect(link) == 1;
   steps.push_back({"power", "power detect (pin 12)", powered,
                    "pin 12 reads low: the pager is off or its battery flat, or pin 12 is not "
                    "wired; nothing more is tried without power"});
   if (powered) {
-    eeprom_steps(link, steps);
+    eeprom_steps(link, setup.sda_drive, steps);
     pcf5001_step(link, steps);
   }
   const bool all = std::all_of(steps.begin(), steps.end(), [](const Step& s) { return s.ok; });
   if (json) {
-    print_json(driver, steps, all, io.out);
+    print_json(driver, steps, all, setup.description, io.out);
   } else {
     print_text(driver, steps, io.out);
   }

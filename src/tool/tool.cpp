@@ -4,9 +4,13 @@
 
 #include <exception>
 #include <ostream>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "app/usage.h"
 #include "files/backup.h"
+#include "model/settings.h"
 #include "tool/batch.h"
 #include "tool/common.h"
 
@@ -14,7 +18,7 @@ namespace k55 {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: k55tool COMMAND ...
+constexpr const char* kHelpCommands = R"(Usage: k55tool COMMAND ...
 The KRV55 pager's configuration files and pager link, without the screens.
 
   show FILE [--json]   every setting of a configuration file, as the screens
@@ -41,14 +45,15 @@ The KRV55 pager's configuration files and pager link, without the screens.
   --help               this text
   --version            the version
 
-set takes the record's names: address[0..3].pn, .msgtype, .pnenable,
-.disptypea to .disptyped; pubbox[0..11].title, .length, .active; hellomsg,
-msgtonea to msgtoned, powtone, lowcelltone, lcdholdtime, alerttime,
-msgdisptime, syncdelay, lowcelldelay, numchar, lcdcontbase, gbcns, baudrate,
-remindalt, chidecode, urgcalltype, repeatcall, dateformat, menumodf,
-pubcallno, channelfreq, pboxmode. A choice takes its screen text (any case)
-or its number: baudrate=512, pubbox[3].active=INACTIVE, urgcalltype=4.
-A folder made inactive takes the folders after it along, as on the screen.
+)";
+
+// Then the names of the settings, from the table, and the rest.
+constexpr const char* kHelpChoices =
+    "A choice takes its screen text (any case) or its number: baudrate=512, "
+    "pubbox[3].active=INACTIVE, urgcalltype=4.";
+
+constexpr const char* kHelpAfterNames =
+    R"(A folder made inactive takes the folders after it along, as on the screen.
 set and write refuse a file that fails check; --force takes it anyway (set
 with the corrections a load makes, write as it stands).
 
@@ -73,6 +78,70 @@ goes on with --resume:
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --resume run.jsonl
 )";
+
+constexpr size_t kHelpWidth = 76;
+
+// Words filled into lines of at most kHelpWidth characters.
+std::string filled(const std::string& text) {
+  std::string out;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+// Names that differ only in a last letter, the next one of the alphabet.
+bool follows(const std::string& name, const std::string& next) {
+  return !name.empty() && name.size() == next.size() &&
+         name.compare(0, name.size() - 1, next, 0, next.size() - 1) == 0 &&
+         next.back() == name.back() + 1;
+}
+
+// The names of one scope's rows that k55tool changes, a run of three or
+// more as its first and last: "address[0..3].pn, .msgtype, ..., .disptypea
+// to .disptyped".
+std::string scope_names(Scope scope, std::span<const SettingRow> rows) {
+  std::vector<std::string> names;
+  for (const SettingRow& row : rows)
+    if (row.mode) names.push_back(row.name);
+  const std::string dot = scope == Scope::record ? "" : ".";
+  std::string text;
+  if (scope != Scope::record)
+    text = scope_name(scope) + "[0.." + std::to_string(scope_count(scope) - 1) + "]";
+  for (size_t i = 0; i < names.size();) {
+    size_t last = i;
+    while (last + 1 < names.size() && follows(names[last], names[last + 1])) ++last;
+    if (last - i < 2) last = i;
+    text += (i == 0 ? "" : ", ") + dot + names[i];
+    if (last != i) text += " to " + dot + names[last];
+    i = last + 1;
+  }
+  return text;
+}
+
+// Every name set takes, the rows of each scope together.
+std::string setting_names() {
+  const std::span<const SettingRow> rows = setting_rows();
+  std::string text;
+  for (auto first = rows.begin(); first != rows.end();) {
+    auto last = first;
+    while (last != rows.end() && last->scope == first->scope) ++last;
+    const std::string names = scope_names(first->scope, {first, last});
+    if (!names.empty()) text += (text.empty() ? "" : "; ") + names;
+    first = last;
+  }
+  return text;
+}
 
 int usage(Streams io, const std::string& message) {
   io.err << "k55tool: " << message << "\nTry 'k55tool --help'.\n";
@@ -123,13 +192,14 @@ class Dots : public TransferMeter {
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
   std::string error;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use);
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
     return in_use ? kRefused : kTrouble;
   }
   io.err << "link: " << setup->description << "\n";
+  if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
   Link link = setup->link();
   Dots dots(io.err);
   if (command != "probe") link.meter = &dots;
@@ -138,7 +208,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
       const char* port = env("K55EEDI_PORT");
       const PortDriverState driver =
           setup->pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
-      return probe_command(link, driver, p.json, io);
+      return probe_command(link, *setup, driver, p.json, io);
     }
     if (command == "read") {
       return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
@@ -190,7 +260,9 @@ int batch(const std::vector<std::string>& args, Streams io, const Environment& e
 }  // namespace
 
 void print_help(std::ostream& out) {
-  out << kHelp;
+  out << kHelpCommands
+      << filled("set takes the record's names: " + setting_names() + ". " + kHelpChoices)
+      << kHelpAfterNames;
 }
 
 int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env) {

@@ -43,9 +43,12 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
 // stand. `force` writes a file that fails the check.
 int write_command(Link& link, const std::string& in, bool force, Streams io);
 // The connection checked step by step, one line each (or JSON), nothing
-// written: 0 when every step answered, 1 when one did not.
-// `driver`: what the kernel shows of the port's driver, when it shows anything.
-int probe_command(Link& link, const PortDriverState& driver, bool json, Streams io);
+// written: 0 when every step answered, 1 when one did not. The JSON names
+// the link; the drive of a GPIO cable's SDA is named where the EEPROM's
+// answer is. `driver`: what the kernel shows of the port's driver, when it
+// shows anything.
+int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& driver, bool json,
+                  Streams io);
 
 // The whole command line (without the programme's name); the link and the
 // backups folder come from `env`, the operator's answers during a batch from

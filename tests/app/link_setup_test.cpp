@@ -54,6 +54,20 @@ TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
   EXPECT_TRUE(open(&error)) << error;
 }
 
+// A state folder below one that another user may write to could be theirs
+// to steer: the programme stops and says what to fix.
+TEST_F(LinkSetupTest, AStateFolderOthersCouldSteerIsRefused) {
+  fs::create_directories(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all);
+  vars["XDG_STATE_HOME"] = (dir / "shared").string();
+  std::string error;
+  EXPECT_FALSE(open(&error));
+  EXPECT_NE(error.find("can be written by other users: chmod go-w " + (dir / "shared").string()),
+            std::string::npos)
+      << error;
+  EXPECT_FALSE(fs::exists(dir / "shared" / "k55eedi"));
+}
+
 TEST_F(LinkSetupTest, MemoryFileFallsBackToHome) {
   vars["XDG_STATE_HOME"] = "relative/state";  // ignored: not absolute
   vars["HOME"] = dir.string();
@@ -120,6 +134,8 @@ TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
       {"K55EEDI_PORT", "lpt1", "K55EEDI_PORT=lpt1: not a port"},
       {"K55EEDI_PORT", "/dev/parport-none-here", "/dev/parport-none-here: no such device"},
       {"K55EEDI_PORT", "/dev/gpiochip-none-here", "/dev/gpiochip-none-here: no such GPIO chip"},
+      {"K55EEDI_PORT", "gpio:no-such-label", "gpio:no-such-label: no GPIO chip has the label"},
+      {"K55EEDI_PORT", "gpio:", "gpio:: no label"},
       {"K55EEDI_CLOCK", "fast", "K55EEDI_CLOCK=fast: unknown clock"},
       {"K55EEDI_PAGER_FAULT", "smoke", "K55EEDI_PAGER_FAULT: "},
       {"K55EEDI_TRACE", "/nonexistent-dir/t.vcd", "/nonexistent-dir/t.vcd: cannot write"},

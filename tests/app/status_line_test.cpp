@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/decode.h"
 #include "console/keys.h"
 #include "files/scratch.h"
 #include "support/rig.h"
@@ -148,7 +149,91 @@ TEST_F(StatusLineFiles, NamesWhatWasSavedOrLoadedAndWhyNot) {
   w.rig.type("nodir/cfg");
   w.rig.keys({key::Enter});
   ASSERT_EQ(w.rig.text(24, 2, 37), " Saving to file... write file error!");
-  EXPECT_EQ(w.status.text(), " Cannot save NODIR/CFG: No such file or directory");
+  EXPECT_EQ(w.status.text(), " Cannot save nodir/CFG: No such file or directory");
+}
+
+// A file that fails its check is loaded only on Y; the line says which.
+TEST_F(StatusLineFiles, ALoadAnsweredNSaysNothingWasLoadedAndWhy) {
+  pager::Memory damaged = pager::as_shipped();
+  damaged[127] ^= 0x01;
+  test::ScratchDir::write("box.cfg", test::Bytes(damaged.begin(), damaged.end()));
+  struct Case {
+    const char* answer;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"n", " Nothing loaded from box.cfg: checksum error, answered N"},
+      {"y", " Loaded box.cfg despite its checksum error"},
+  };
+  for (const Case& c : cases) {
+    Watched w;
+    w.rig.start();
+    w.rig.keys({key::F4});
+    w.rig.type("box.cfg");
+    w.rig.keys({key::Enter});
+    ASSERT_EQ(w.rig.text(24, 2, 33), " Checksum error! Continue? (Y/N)");
+    EXPECT_EQ(w.status.text().find(" Loaded"), std::string::npos) << w.status.text();
+    w.rig.type(c.answer);
+    EXPECT_EQ(w.status.text(), c.text);
+    // A read's question leaves the line to the read.
+    w.rig.keys({key::F2});
+    EXPECT_EQ(w.status.text(), " Read kept as B");
+  }
+}
+
+// A command that ends before it reaches the pager or a file says nothing of
+// the command before it.
+TEST(StatusLine, ARefusedCommandDoesNotShowTheOutcomeOfTheOneBefore) {
+  Watched w;
+  w.rig.start();
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.status.text(), " Verified. Link: virtual pager");
+  w.rig.keys({key::Enter});
+  w.rig.type("0000001");
+  for (uint16_t command : {key::F1, key::F3}) {
+    w.rig.keys({command});
+    ASSERT_EQ(w.rig.text(24, 2, 17), " Adr. input err!");
+    EXPECT_EQ(w.status.text(), " Link: virtual pager");
+    w.rig.keys({key::Enter});
+  }
+}
+
+// A pager that takes the EEPROM but not the arrays has not verified.
+TEST(StatusLine, AWriteWhoseArraysDifferIsNotVerified) {
+  Watched w({.readonly5001 = true});
+  w.rig.start();
+  w.rig.type("0000016");
+  w.rig.keys({key::F1});
+  ASSERT_EQ(w.rig.text(24, 2, 19), " Verifying...fail!");
+  EXPECT_EQ(w.status.text().rfind(" 0 bytes, ", 0), 0u) << w.status.text();
+  EXPECT_NE(w.status.text().find("cells differ"), std::string::npos) << w.status.text();
+}
+
+// What the operator is told at the end when the pager had no power.
+TEST(StatusLine, NoPowerKeepsTheEditsAndTellsWhereAtTheEnd) {
+  Watched w({.nopower = true});
+  Images kept{};
+  w.status.on_power_lost([&kept](const Images& img) {
+    kept = img;
+    return std::string("kept in U");
+  });
+  w.rig.start();
+  w.rig.type("0000016");
+  EXPECT_EQ(w.status.parting_words(), "");
+  w.rig.keys({key::F1, key::Enter});
+  ASSERT_TRUE(w.rig.ended());
+  EXPECT_EQ(w.status.parting_words(), "kept in U");
+  EXPECT_EQ(kept.databufout[127], checksum126(kept.databufout));
+
+  Watched refused({.nopower = true});
+  refused.rig.start();
+  refused.rig.type("0000001");
+  refused.rig.keys({key::F2, key::Enter});
+  ASSERT_TRUE(refused.rig.ended());
+  EXPECT_EQ(refused.status.parting_words().rfind(
+                "the configuration on the screen could not be kept: Adr. input err!", 0),
+            0u)
+      << refused.status.parting_words();
 }
 
 }  // namespace

@@ -825,6 +825,15 @@ def scenario_faults(env):
         t.keys("Down")
         check(t.wait_exit() == 0, "exit status after the no-power message (%s %s)" % (args, key))
         t.check_restored()
+        if args:
+            continue
+        # The edits on the screen are kept, and named once the screen is gone.
+        kept = re.search(r"kept in (\S+unsaved-\d{8}-\d{6}(-\d+)?\.cfg) ", t.stderr())
+        check(kept is not None, "no recovery file named after the no-power end: %r" % t.stderr())
+        check(os.path.dirname(kept.group(1)) == os.path.join(env.state, "k55eedi"),
+              "recovery file %s not in the state folder" % kept.group(1))
+        with open(kept.group(1), "rb") as f:
+            check(len(f.read()) == 242, "recovery file is not a configuration file")
 
     t = env.start(extra_env={"K55EEDI_PAGER_FAULT": "flip"})
     t.wait_screen(env.golden("page1.txt"), "page 1 at start")
@@ -1307,6 +1316,8 @@ def scenario_standin_tool(env):
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         # What the link is and what the stand-in saw are the runs' only differences.
         said = [l for l in (result.stdout + result.stderr).split("\n") if not l.startswith(("link:", "ppdev-standin:", "gpio-standin:", "backup "))]
+        # The GPIO cable's probe also names how it drives SDA.
+        said = [re.sub(DRIVE_HINT, ")", l) for l in said]
         return result.returncode, said, result.stderr
 
     for fault in [None, "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]:
@@ -1346,6 +1357,72 @@ def scenario_standin_tool(env):
     err = run.communicate(timeout=30)[1]
     check(run.returncode == 128 + signal.SIGTERM, "exit status after SIGTERM mid-write: %d" % run.returncode)
     check(at_rest(env) in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
+    if is_gpio(env):
+        gpio_boards(env, written, shipped)
+
+
+# The end of the probe's hint that only the GPIO cable gives.
+DRIVE_HINT = r"; SDA is driven [^;]*\)$"
+DEFAULT_GPIO = ("reset=17,scl=27,sda=22,clock=5,data_enable=6,write_data=13,mhz_enable=19,p09=26,p16=21,"
+                "sda_in=23,power=24,read_data=25")
+
+
+def gpio_boards(env, written, shipped):
+    """The GPIO cable on the chips boards have: one that keeps freed lines
+    and that the default wiring was not made for, the Pi 5's by its label,
+    SDA open-drain, a cable without its pulls, a wiring refused."""
+    def run(opts, args, extra=None):
+        return subprocess.run([env.standin] + opts + ["--"] + args, cwd=env.work, env=env.process_env(extra),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+
+    r = run(["--chip", "other-chip"], [env.tool, "write", written])
+    check(r.returncode == 0 and at_rest(env) in r.stderr, "a chip that keeps its lines: %d %r" % (r.returncode, r.stderr))
+    check("k55tool: warning: /dev/gpiochip0 is other-chip, not a chip the default wiring was made for; "
+          "on a Raspberry Pi 5 the header's chip is pinctrl-rp1" in r.stderr, "no warning for other-chip: %r" % r.stderr)
+
+    r = run(["--device", "/dev/gpiochip4", "--chip", "pinctrl-rp1"], ["env", "K55EEDI_PORT=gpio:pinctrl-rp1", env.tool, "probe"])
+    check(r.returncode == 0 and "link: /dev/gpiochip4 pinctrl-rp1, 54 lines, default wiring\n" in r.stderr
+          and "warning" not in r.stderr and "gpio-standin: /dev/gpiochip4 released, lines at rest" in r.stderr,
+          "the Pi 5's chip by its label: %d %r" % (r.returncode, r.stderr))
+    r = run([], ["env", "K55EEDI_PORT=gpio:pinctrl-rp1", env.tool, "probe"])
+    check(r.returncode == 2 and 'no GPIO chip has the label "pinctrl-rp1" (the chips are /dev/gpiochip0 pinctrl-bcm2835, 54 lines)' in r.stderr,
+          "a label no chip has: %d %r" % (r.returncode, r.stderr))
+
+    open_drain = {"K55EEDI_GPIO": DEFAULT_GPIO + ",sda_drive=open-drain"}
+
+    def write(extra_env, standin):
+        result = subprocess.run(env.launch(env.tool, standin) + ["write", written], cwd=env.work,
+                                env=env.process_env(dict(open_drain, **extra_env)), stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=120)
+        return result.returncode, result.stderr
+
+    (rc_v, _), (rc_s, err_s) = same_as_virtual(env, "open-drain-write", shipped, write)
+    check(rc_v == rc_s == 0 and at_rest(env) in err_s, "k55tool write with SDA open-drain: %d %r" % (rc_s, err_s))
+    r = run([], [env.tool, "probe"], dict(open_drain, K55EEDI_PAGER_FAULT="noeeprom"))
+    check(r.returncode == 1 and "SDA is driven open-drain (sda_drive in K55EEDI_GPIO)" in r.stdout, "probe names no drive: %r" % r.stdout)
+
+    # The Pi's own pulls are all that hold the lines of a cable without its resistors.
+    r = run(["--pulls", "no"], [env.tool, "probe"])
+    check("gpio-standin: /dev/gpiochip0 released, lines not at rest: reset low, scl low, sda low, clock high, "
+          "write_data low, p09 low" in r.stderr, "a cable without its pulls: %r" % r.stderr)
+
+    # The lines are held under the holder's own name: k55tool writes while a
+    # second k55tool, started once the write is under way, is refused.
+    trace, go = os.path.join(env.root, "holder.vcd"), os.path.join(env.root, "holder.go")
+    script = '"$0" write "$1" >/dev/null 2>&1 & while [ ! -e "$2" ]; do sleep 0.05; done; "$0" read second.cfg; wait $!'
+    second = subprocess.Popen([env.standin, "--", "sh", "-c", script, env.tool, written, go], cwd=env.work,
+                              env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + STANDIN_WAIT
+    while not (os.path.exists(trace) and len(vcd_changes(trace)) > 500):
+        check(time.monotonic() < deadline and second.poll() is None, "the first write through the stand-in did not get going")
+        time.sleep(POLL)
+    open(go, "w").close()
+    err = second.communicate(timeout=120)[1]
+    check("/dev/gpiochip0: line 17 (reset) is in use by k55tool" in err, "the second k55tool names no holder: %r" % err)
+
+    r = run([], [env.tool, "probe"], {"K55EEDI_GPIO": "reset=17"})
+    check(r.returncode == 2 and "gpio-standin:" not in r.stderr, "a wiring refused before any line: %d %r" % (r.returncode, r.stderr))
 
 
 SCENARIOS = {

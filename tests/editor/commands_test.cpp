@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 #include "files/scratch.h"
@@ -593,6 +595,109 @@ TEST_F(Commands, LoadOfADamagedOrShortFileAnsweredNKeepsTheReadSide) {
     EXPECT_EQ(read_side(r), before);
     EXPECT_EQ(title0(r), "C6E4F2B0");
     expect_back_on_field(r, 17, 5);
+  }
+}
+
+// A path typed at the prompt keeps its folders as typed; only the last part
+// takes the capitals the screen shows, as a name of the current folder does.
+TEST_F(Commands, TheFolderPartOfANameIsUsedAsTyped) {
+  fs::create_directory("sub");
+  const std::string absolute = (dir_ / "sub").string() + "/abs.cfg";
+  ASSERT_LE(absolute.size(), 42u);
+  for (const std::string& typed : {std::string("sub/new.cfg"), absolute}) {
+    SCOPED_TRACE(typed);
+    Rig r;
+    start(r);
+    r.keys({key::F3});
+    r.type(typed.c_str());
+    std::string shown = typed;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(r.text(24, 36, 35 + static_cast<int>(typed.size())), shown);
+    r.keys({key::Enter});
+    EXPECT_EQ(msgline(r), line(" Saving to file... ok!"));
+  }
+  EXPECT_EQ(read("sub/NEW.CFG"), bytes(pager::as_shipped()));
+  EXPECT_EQ(read("sub/ABS.CFG"), bytes(pager::as_shipped()));
+}
+
+// k55tool saves names as the shell gives them: a load finds box.cfg when no
+// BOX.CFG exists, as long as one file alone matches.
+TEST_F(Commands, ALoadFindsTheOneFileThatMatchesRegardlessOfCase) {
+  struct Case {
+    std::vector<std::string> files;
+    bool loads;
+  };
+  const Case cases[] = {
+      {{"box.cfg"}, true},
+      {{"BOX.CFG", "box.cfg"}, true},  // the name as shown comes first
+      {{"box.cfg", "Box.cfg"}, false},
+      {{"boxcfg"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front() + (c.files.size() > 1 ? " +" : ""));
+    for (const std::string& name : c.files) write(name, bytes(titled()));
+    if (c.files.size() > 1) write(c.files[1], bytes(pager::as_shipped()));
+    Rig r;
+    start(r);
+    r.keys({key::F4});
+    r.type("box.cfg");
+    r.keys({key::Enter});
+    if (c.loads) {
+      EXPECT_EQ(title0(r), "12345678");
+      expect_back_on_field(r, 17, 5);
+    } else {
+      EXPECT_EQ(msgline(r), line(" Loading file... load file error!"));
+    }
+    for (const std::string& name : c.files) fs::remove(name);
+  }
+}
+
+// What keeps the edits when the pager has no power: it is told the
+// configuration as a save would write it.
+struct PowerWatch : CommandObserver {
+  void transfer_begin(int, int) override {}
+  void write_verified(const Images&) override {}
+  void pager_read(const Images&) override {}
+  void arrays_read(const Images&) override {}
+  void power_lost(const Images& img, const std::string& why) override {
+    kept = img;
+    problem = why;
+    ++told;
+  }
+  Images kept{};
+  std::string problem;
+  int told = 0;
+};
+
+TEST_F(Commands, NoPowerHandsOnTheEditsAsASaveWouldWriteThem) {
+  for (const char* pn : {"0000016", "0000001"}) {
+    SCOPED_TRACE(pn);
+    Rig r(pager::as_shipped(), pager::Faults{.nopower = true});
+    PowerWatch watch;
+    r.sys.observer = &watch;
+    r.start();
+    r.type(pn);
+    r.keys({key::F1});
+    EXPECT_EQ(watch.told, 0) << "told only when the programme ends";
+    r.keys({key::Down});
+    ASSERT_TRUE(r.ended());
+    ASSERT_EQ(watch.told, 1);
+    if (std::string(pn) == "0000001") {
+      EXPECT_NE(watch.problem.find("Adr. input err!"), std::string::npos) << watch.problem;
+      continue;
+    }
+    EXPECT_EQ(watch.problem, "");
+    // The same record saved with F3 on a pager that has power.
+    Rig saved;
+    saved.start();
+    saved.type(pn);
+    saved.keys({key::F3});
+    saved.type("cfg");
+    saved.keys({key::Enter});
+    ASSERT_EQ(msgline(saved), line(" Saving to file... ok!"));
+    const ConfigBytes kept = write_side_bytes(watch.kept);
+    EXPECT_EQ(Bytes(kept.begin(), kept.end()), read("CFG"));
+    EXPECT_NE(read("CFG"), bytes(pager::as_shipped()));
   }
 }
 

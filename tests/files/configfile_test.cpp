@@ -197,7 +197,7 @@ TEST_F(ConfigFile, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
 // What a kill in the middle of an earlier save left beside the file goes at
 // the next save into that folder; a save of this run, or another name, stays.
 TEST_F(ConfigFile, ASaveRemovesTheTemporaryFilesOfAnEarlierRun) {
-  const std::vector<std::string> stale = {".CFG.k55-a1B2c3", ".OTHER.k55-zzzzzz"};
+  const std::vector<std::string> stale = {".k55-Q9w8E7", ".CFG.k55-a1B2c3", ".OTHER.k55-zzzzzz"};
   const std::vector<std::string> kept = {".CFG.k55-fresh0", ".CFG.a1B2c3", "CFG.k55-a1B2c3"};
   const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const std::string& name : stale) write(name, Bytes(1, 1));
@@ -208,6 +208,18 @@ TEST_F(ConfigFile, ASaveRemovesTheTemporaryFilesOfAnEarlierRun) {
   std::set<std::string> expected(kept.begin(), kept.end());
   expected.insert("CFG");
   EXPECT_EQ(names(), expected);
+}
+
+// The new file beside the target must fit the folder's limit on names
+// whatever the target's name.
+TEST_F(ConfigFile, ANameAsLongAsTheSystemTakesCanBeSaved) {
+  const long most = pathconf(".", _PC_NAME_MAX);
+  ASSERT_GT(most, 16);
+  const std::string name(static_cast<size_t>(most), 'N');
+  std::string reason;
+  ASSERT_EQ(saveconfig(name.c_str(), write_side(), &reason), 1) << reason;
+  EXPECT_EQ(read(name), file_layout(write_side()));
+  EXPECT_EQ(names(), std::set<std::string>{name});
 }
 
 TEST_F(ConfigFile, SaveThroughALinkReplacesTheFileItPointsTo) {

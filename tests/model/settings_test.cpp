@@ -1,37 +1,30 @@
-// The one description of the settings against every other place that knows
-// a setting: the editor's field map, the byte names of the status line and
-// k55tool, and the codec that puts each setting in its place.
+// The one description of the settings against the layouts it describes: the
+// record, the image's bytes and the arrays' cells, the screens' rows; and
+// against the codec that puts each setting in its places.
 #include "model/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/pagernum.h"
+#include "console/keys.h"
 #include "editor/fieldmap.h"
 #include "support/mode_print.h"
+#include "support/rig.h"
 
 namespace k55 {
 namespace {
 
-int submodes_of(Mode mode) {
-  if (mode <= Mode::DispTypeD) return 4;
-  return mode <= Mode::FolderActive ? 12 : 1;
-}
-
 bool covers(const Setting& s, int array, int index, uint8_t bits) {
   for (const Spot& p : s.spots)
     if (p.array == array && p.index == index && (p.mask & bits) == bits) return true;
-  return false;
-}
-
-bool claimed(const std::vector<Setting>& all, int array, int index, uint8_t bits) {
-  for (const Setting& s : all)
-    if (covers(s, array, index, bits)) return true;
   return false;
 }
 
@@ -57,78 +50,194 @@ void change(Setting& s) {
   last = last == '1' ? '2' : '1';
 }
 
-TEST(SettingsTable, EveryFieldOfTheEditorIsASettingOfTheTable) {
+std::string numbered(const std::string& key, int k) {
+  std::string text = key;
+  const size_t at = text.find('k');
+  return text.replace(at, 1, std::to_string(k));
+}
+
+// One bit or cell of the memories: array 0 is the image.
+using Bit = std::tuple<int, int, int>;
+
+// The settings that hold each bit, and those that only move it, as the
+// image's byte map and the arrays' cell map lay them out.
+struct Layout {
+  std::map<Bit, std::string> held;
+  std::map<Bit, std::set<std::string>> moved;
+
+  void hold(int first, int last, uint8_t mask, const std::string& key) {
+    for (int b = first; b <= last; ++b)
+      for (int bit = 0; bit < 8; ++bit)
+        if ((mask >> bit & 1) != 0) held[{0, b, bit}] = key;
+  }
+  void hold_cells(int array, int first, int last, const std::string& key) {
+    for (int c = first; c <= last; ++c) held[{array, c, 0}] = key;
+  }
+};
+
+Layout expected_layout() {
+  Layout l;
+  const struct {
+    int first, last;
+    uint8_t mask;
+    const char* key;
+  } image[] = {
+      {0, 13, 0xFF, "hellomsg"},     {14, 15, 0xFF, "msgtonea"},      {16, 17, 0xFF, "msgtoneb"},
+      {18, 19, 0xFF, "msgtonec"},    {20, 21, 0xFF, "msgtoned"},      {22, 23, 0xFF, "powtone"},
+      {24, 25, 0xFF, "lowcelltone"}, {28, 28, 0x03, "alerttime"},     {28, 28, 0x0C, "msgdisptime"},
+      {28, 28, 0x70, "urgcalltype"}, {28, 28, 0x80, "chidecode"},     {29, 29, 0xFF, "lcdholdtime"},
+      {33, 33, 0xFF, "lcdcontbase"}, {34, 34, 0x01, "gbcns"},         {34, 34, 0x02, "numchar"},
+      {34, 34, 0x04, "remindalt"},   {34, 34, 0x08, "lowcelldelay"},  {34, 34, 0x20, "dateformat"},
+      {34, 34, 0x40, "menumodf"},    {39, 39, 0x03, "repeatcall"},    {39, 39, 0x08, "pboxmode"},
+      {39, 39, 0x10, "pubcallno"},   {120, 123, 0xFF, "channelfreq"}, {124, 126, 0xFF, "modelnum"},
+  };
+  for (const auto& row : image) l.hold(row.first, row.last, row.mask, row.key);
+  for (int k = 0; k < 4; ++k) {
+    l.hold(30, 30, static_cast<uint8_t>(1 << k), numbered("address[k].msgtype", k));
+    l.hold(35 + k, 35 + k, 0x03, numbered("address[k].disptypea", k));
+    l.hold(35 + k, 35 + k, 0x0C, numbered("address[k].disptypeb", k));
+    l.hold(35 + k, 35 + k, 0x30, numbered("address[k].disptypec", k));
+    l.hold(35 + k, 35 + k, 0xC0, numbered("address[k].disptyped", k));
+    // Addresses 1 and 2 in array 1, 3 and 4 in array 2: the state, then
+    // the number; the frame of each pair in array 3.
+    const int array = k / 2 + 1;
+    const int state = k % 2 == 0 ? 0 : 19;
+    l.hold_cells(array, state, state, numbered("address[k].pnenable", k));
+    l.hold_cells(array, state + 1, state + 18, numbered("address[k].pn", k));
+    for (int c = k < 2 ? 0 : 3, n = 0; n < 3; ++c, ++n)
+      l.moved[{3, c, 0}].insert(numbered("address[k].pn", k));
+  }
+  for (int k = 0; k < 12; ++k) {
+    l.hold(64 + 4 * k, 67 + 4 * k, 0xFF, numbered("pubbox[k].title", k));
+    // The call numbers of a folder follow the lengths and states of every
+    // folder up to it.
+    for (int b = 40 + 2 * k; b <= 41 + 2 * k; ++b)
+      for (int bit = 0; bit < 8; ++bit)
+        for (int j = 0; j <= k; ++j)
+          for (const char* what : {"pubbox[k].length", "pubbox[k].active"})
+            l.moved[{0, b, bit}].insert(numbered(what, j));
+  }
+  l.hold_cells(3, 7, 7, "baudrate");
+  l.hold_cells(3, 9, 10, "recestime");
+  l.moved[{3, 10, 0}].insert("baudrate");
+  l.hold_cells(3, 11, 12, "syncdelay");
+  l.hold_cells(3, 20, 20, "syncdelay");
+  l.hold_cells(3, 17, 18, "callend");
+  return l;
+}
+
+Layout table_layout() {
   Record rec{};
-  initram(rec);
+  Layout l;
+  for (const Setting& s : settings_of(rec)) {
+    for (const Spot& p : s.spots) {
+      for (int bit = 0; bit < (p.array == 0 ? 8 : 1); ++bit) {
+        if (p.array == 0 && (p.mask >> bit & 1) == 0) continue;
+        const Bit at{p.array, p.index, bit};
+        if (p.shared) {
+          l.moved[at].insert(s.key);
+        } else {
+          EXPECT_EQ(l.held.count(at), 0u) << s.key << " and " << l.held[at] << " hold " << p.array
+                                          << "/" << p.index << "/" << bit;
+          l.held[at] = s.key;
+        }
+      }
+    }
+  }
+  return l;
+}
+
+TEST(SettingsTable, HoldsTheImageBytesAndTheArrayCellsAsLaidOut) {
+  const Layout want = expected_layout();
+  const Layout got = table_layout();
+  EXPECT_EQ(got.held, want.held);
+  EXPECT_EQ(got.moved, want.moved);
+}
+
+// Every byte of the record is one setting's (a text with its closing zero),
+// except the head characters, which no setting shows or changes.
+TEST(SettingsTable, EveryMemberOfTheRecordIsOneSetting) {
+  Record rec{};
+  const auto* base = reinterpret_cast<const uint8_t*>(&rec);
+  std::vector<std::string> owner(sizeof rec);
+  for (const Setting& s : settings_of(rec)) {
+    const auto* first = s.text != nullptr ? reinterpret_cast<const uint8_t*>(s.text) : s.value;
+    const int size = s.text != nullptr ? s.width + 1 : 1;
+    for (int i = 0; i < size; ++i) {
+      std::string& o = owner[static_cast<size_t>(first - base + i)];
+      EXPECT_EQ(o, "") << s.key << " and " << o;
+      o = s.key;
+    }
+  }
+  for (const char* head : {rec.chihead, rec.enghead, rec.clrhead})
+    for (size_t i = 0; i < sizeof rec.chihead; ++i)
+      owner[static_cast<size_t>(reinterpret_cast<const uint8_t*>(head) - base) + i] = "head";
+  for (size_t i = 0; i < owner.size(); ++i) EXPECT_NE(owner[i], "") << "record byte " << i;
+}
+
+int submodes_of(Mode mode) {
+  if (is_address_mode(mode)) return 4;
+  return is_folder_mode(mode) ? 12 : 1;
+}
+
+TEST(SettingsTable, EveryFieldOfTheEditorIsOneSettingAndOnlyTheShownAreChanged) {
+  Record rec{};
   const std::vector<Setting> all = settings_of(rec);
   for (Mode mode = kFirstMode; mode <= kLastMode; mode = next(mode)) {
     for (int sub = 0; sub < submodes_of(mode); ++sub) {
-      const Field f = field_of(rec, mode, sub);
-      int found = 0;
-      for (const Setting& s : all) {
-        if (s.mode != mode || s.submode != sub) continue;
-        ++found;
-        EXPECT_EQ(f.text, s.text) << s.key;
-        EXPECT_EQ(f.value, s.value) << s.key;
-        if (s.value != nullptr) {
-          EXPECT_EQ(f.texts, s.texts) << s.key;
-          EXPECT_EQ(f.highest + 1, s.count) << s.key;
-        }
+      const auto n = std::count_if(all.begin(), all.end(), [&](const Setting& s) {
+        return s.mode == mode && s.submode == sub;
+      });
+      EXPECT_EQ(n, 1) << "mode " << mode << " submode " << sub;
+    }
+  }
+  for (const Setting& s : all) EXPECT_EQ(s.editable, s.mode.has_value()) << s.key;
+  const std::vector<std::string> keys = setting_keys();
+  EXPECT_EQ(keys.size(), 4u * 7 + 12 * 3 + 25);
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+  for (const std::string& key : keys) EXPECT_TRUE(find_setting(rec, key)->editable) << key;
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "modelnum"), 0);
+  EXPECT_FALSE(find_setting(rec, "address[4].pn"));
+}
+
+std::string padded(const std::string& label, size_t width) {
+  return label + std::string(width - label.size(), ' ') + ":";
+}
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" [");
+  const size_t last = text.find_last_not_of(" ]");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// Each label stands on its field's row: page 2's left of the field, page
+// 1's at the row's start, with the address or folder above the column.
+void expect_labels_of_page(const test::Rig& r, int page) {
+  Record rec{};
+  for (const SettingRow& row : setting_rows()) {
+    if (!row.mode || page_of(*row.mode) != page) continue;
+    for (int k = 0; k < scope_count(row.scope); ++k) {
+      const Place p = field_place(*row.mode, k, 0);
+      const Setting s = setting_of_row(row, rec, k);
+      if (page == 2) {
+        EXPECT_EQ(r.text(p.row, p.col - 20, p.col - 2), padded(row.label, 18)) << s.key;
+        continue;
       }
-      EXPECT_EQ(found, 1) << "mode " << mode << " submode " << sub;
-    }
-  }
-  for (const Setting& s : all) {
-    if (!s.mode) {
-      EXPECT_FALSE(s.editable) << s.key;
-      continue;
-    }
-    EXPECT_LE(*s.mode, kLastMode) << s.key;
-    EXPECT_LT(s.submode, submodes_of(*s.mode)) << s.key;
-  }
-}
-
-TEST(SettingsTable, EveryNamedPlaceOfTheMemoriesBelongsToASetting) {
-  Record rec{};
-  initram(rec);
-  const std::vector<Setting> all = settings_of(rec);
-  for (int b = 0; b < 127; ++b) {
-    for (int bit = 0; bit < 8; ++bit) {
-      const uint8_t mask = static_cast<uint8_t>(1 << bit);
-      const std::string name = setting_of_bits(b, mask);
-      if (name == "not interpreted" || name.starts_with("head character")) continue;
-      EXPECT_TRUE(claimed(all, 0, b, mask)) << "byte " << b << " bit " << bit << ": " << name;
-    }
-  }
-  for (int a = 1; a <= 3; ++a) {
-    for (int c = 0; c < 38; ++c) {
-      const std::string name = setting_of_cell(a, c);
-      if (name == "not interpreted" || name.starts_with("fixed cell")) continue;
-      EXPECT_TRUE(claimed(all, a, c, 0xFF)) << "array " << a << " cell " << c << ": " << name;
+      EXPECT_EQ(r.text(p.row, 3, 15), padded(row.label, 12)) << s.key;
+      const int header = row.scope == Scope::address ? 4 : p.row - 1 - index_of(*row.mode);
+      const std::string word = trimmed(r.text(header, 3, 14));
+      const std::string number = trimmed(r.text(header, p.col, p.col + 6));
+      EXPECT_EQ(word + " " + number + " " + row.label, s.label) << s.key;
     }
   }
 }
 
-// The byte names call each place by the setting's label, or by that of the
-// other setting the place holds (the receive time follows the baud rate);
-// the call numbers of the folders and the frames of the pager numbers are
-// named for the place, as they belong to more than one setting.
-TEST(SettingsTable, TheByteNamesCallEachPlaceByItsSetting) {
-  Record rec{};
-  initram(rec);
-  const std::vector<Setting> all = settings_of(rec);
-  for (const Setting& s : all) {
-    for (const Spot& p : s.spots) {
-      const std::string name =
-          p.array == 0 ? setting_of_bits(p.index, p.mask) : setting_of_cell(p.array, p.index);
-      if (name.find("call number") != std::string::npos || name.starts_with("PN frame")) continue;
-      bool named = false;
-      for (const Setting& t : all)
-        named = named ||
-                (covers(t, p.array, p.index, p.mask) && name.find(t.label) != std::string::npos);
-      EXPECT_TRUE(named) << s.key << " at " << p.array << "/" << p.index << ": " << name;
-    }
-  }
+TEST(SettingsTable, EveryLabelStandsOnItsFieldsRow) {
+  test::Rig r;
+  r.start();
+  expect_labels_of_page(r, 1);
+  r.keys({key::PgDn});
+  expect_labels_of_page(r, 2);
 }
 
 TEST(SettingsTable, TheEncoderPutsEachSettingInItsPlacesAndTheDecoderTakesItBack) {

@@ -177,8 +177,9 @@ TEST_F(MemoryFile, OneProgrammeAtATime) {
 TEST_F(MemoryFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
   VirtualClock clock;
-  for (const fs::path& path : {fifo, dir, fs::path("/dev/null")}) {
+  for (const fs::path& path : {fifo, dir / "folder", fs::path("/dev/null")}) {
     SCOPED_TRACE(path);
     std::string error;
     EXPECT_EQ(FilePager::open(clock, path.string(), {}, &error), nullptr);
@@ -203,10 +204,51 @@ TEST_F(MemoryFile, AStoreFollowsALinkAndKeepsTheMode) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// The state is the user's alone: a new memory file and its new folders are
+// for nobody else, and a name as long as the folder takes can be stored.
+TEST_F(MemoryFile, ANewFileIsTheUsersAloneAndMayHaveAnyNameTheSystemTakes) {
+  const fs::path folder = dir / "state" / "k55eedi";
+  const std::string longest(static_cast<size_t>(pathconf(dir.c_str(), _PC_NAME_MAX)), 'p');
+  for (const fs::path& path : {folder / "pager.bin", dir / longest}) {
+    VirtualClock clock;
+    std::string error;
+    std::unique_ptr<FilePager> file = FilePager::open(clock, path.string(), {}, &error);
+    ASSERT_NE(file, nullptr) << error;
+    ASSERT_TRUE(store_one_page(*file, clock));
+    EXPECT_EQ(bytes_of(path)[9], 0xEE);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  for (const fs::path& made : {dir / "state", folder})
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+}
+
+// Another user who may write to the folder could put a link there that
+// steers every store to a file of theirs choosing, as root too.
+TEST_F(MemoryFile, AFolderOthersMayWriteToIsRefused) {
+  const fs::path open = dir / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all);
+  const fs::path target = dir / "precious";
+  put(target, {1, 2, 3});
+  fs::create_symlink(target, open / "pager.bin");
+  for (const fs::path& path : {open / "pager.bin", open / "new" / "pager.bin"}) {
+    SCOPED_TRACE(path);
+    VirtualClock clock;
+    std::string error;
+    EXPECT_EQ(FilePager::open(clock, path.string(), {}, &error), nullptr);
+    EXPECT_NE(error.find("can be written by other users: chmod go-w " + open.string()),
+              std::string::npos)
+        << error;
+  }
+  EXPECT_EQ(bytes_of(target), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(open / "new"));
+}
+
 TEST_F(MemoryFile, TemporaryFilesOfAnEarlierRunAreRemovedAtStart) {
   const fs::path path = dir / "pager.bin";
   put(path, bytes_of(patterned()));
-  const std::vector<std::string> stale = {".pager.bin.k55-Ab12Cd", ".other.cfg.k55-xyz789"};
+  const std::vector<std::string> stale = {".k55-Ab12Cd", ".pager.bin.k55-Ab12Cd",
+                                          ".other.cfg.k55-xyz789"};
   const std::vector<std::string> kept = {".pager.bin.k55-toolong1", "pager.bin.Ab12Cd",
                                          ".pager.bin.k55-fresh1"};
   for (const std::string& name : stale) put(dir / name, {1});

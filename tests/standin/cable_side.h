@@ -15,6 +15,9 @@ class CableSide {
   virtual void drive(int pin, bool level) = 0;
   // The level on a pin the PC reads; an unwired pin floats high.
   virtual bool level(int pin) = 0;
+  // Whether nothing on the far side drives a pin the PC reads (no pager on
+  // the cable): the PC's own pull decides what it reads.
+  virtual bool floats(int) { return false; }
 };
 
 // The virtual pager wired to the cable's pins.

@@ -11,38 +11,70 @@ namespace k55::standin {
 namespace {
 
 constexpr const char* kChipName = "gpiochip0";
-constexpr const char* kChipLabel = "k55 stand-in";
+// Lines 0 to 8 come out of reset pulled up, the others down.
+constexpr uint32_t kLastPulledUp = 8;
 
-// The flags the request gives line i: the last attribute that names it, else the default.
-uint64_t flags_of(const gpio_v2_line_config& config, int i) {
-  uint64_t flags = config.flags;
-  for (uint32_t a = 0; a < config.num_attrs && a < GPIO_V2_LINE_NUM_ATTRS_MAX; ++a) {
-    const gpio_v2_line_config_attribute& attr = config.attrs[a];
-    if (attr.attr.id == GPIO_V2_LINE_ATTR_ID_FLAGS && (attr.mask >> i & 1)) flags = attr.attr.flags;
-  }
-  return flags;
+constexpr uint64_t kDirections = GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_OUTPUT;
+constexpr uint64_t kDrives = GPIO_V2_LINE_FLAG_OPEN_DRAIN | GPIO_V2_LINE_FLAG_OPEN_SOURCE;
+constexpr uint64_t kBiases = GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN |
+                             GPIO_V2_LINE_FLAG_BIAS_DISABLED;
+
+uint64_t bit(uint32_t i) {
+  return uint64_t{1} << i;
 }
 
-bool output_value(const gpio_v2_line_config& config, int i) {
-  bool value = false;
-  for (uint32_t a = 0; a < config.num_attrs && a < GPIO_V2_LINE_NUM_ATTRS_MAX; ++a) {
+bool one_at_most(uint64_t flags) {
+  return (flags & (flags - 1)) == 0;
+}
+
+// gpio_v2_line_config_flags: the first attribute that names line i, else
+// the request's default.
+uint64_t flags_of(const gpio_v2_line_config& config, uint32_t i) {
+  for (uint32_t a = 0; a < config.num_attrs; ++a) {
     const gpio_v2_line_config_attribute& attr = config.attrs[a];
-    if (attr.attr.id == GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES && (attr.mask >> i & 1))
-      value = (attr.attr.values >> i & 1) != 0;
+    if (attr.attr.id == GPIO_V2_LINE_ATTR_ID_FLAGS && (attr.mask & bit(i))) return attr.attr.flags;
   }
-  return value;
+  return config.flags;
+}
+
+// gpio_v2_line_config_output_value: the first attribute that names line i, else low.
+bool output_value(const gpio_v2_line_config& config, uint32_t i) {
+  for (uint32_t a = 0; a < config.num_attrs; ++a) {
+    const gpio_v2_line_config_attribute& attr = config.attrs[a];
+    if (attr.attr.id == GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES && (attr.mask & bit(i)))
+      return (attr.attr.values & bit(i)) != 0;
+  }
+  return false;
+}
+
+// gpio_v2_line_flags_validate, for the flags the cable can ask for: not both
+// directions; a drive only on an output, a bias only with a direction, one
+// of each at most.
+bool flags_valid(uint64_t flags) {
+  if ((flags & kDirections) == kDirections) return false;
+  if ((flags & kDrives) && !(flags & GPIO_V2_LINE_FLAG_OUTPUT)) return false;
+  if ((flags & kBiases) && !(flags & kDirections)) return false;
+  return one_at_most(flags & kDrives) && one_at_most(flags & kBiases);
 }
 
 }  // namespace
 
-GpioModel::GpioModel(CableSide& cable, const GpioWiring& wiring)
-    : cable_(cable), wire_of_(kLines, -1), lines_(kLines) {
+GpioModel::GpioModel(CableSide& cable, const GpioWiring& wiring, const ChipModel& model, bool pulls)
+    : cable_(cable),
+      model_(model),
+      pulls_(pulls),
+      wire_of_(kLines, -1),
+      lines_(kLines),
+      pins_(kLines, false) {
+  for (uint32_t line = 0; line <= kLastPulledUp; ++line) lines_[line].pull = Pull::up;
   for (int w = 0; w < kWireCount; ++w) {
-    if (wiring[w] >= kLines) continue;
-    wire_of_[wiring[w]] = w;
-    if (!kWires[w].output()) continue;
-    lines_[wiring[w]].level = rest_level(kWires[w].wire);
-    cable_.drive(kWires[w].pin, lines_[wiring[w]].level);
+    if (wiring.lines[w] < kLines) wire_of_[wiring.lines[w]] = w;
+  }
+  for (uint32_t line = 0; line < kLines; ++line) {
+    const int w = wire_of_[line];
+    if (w < 0 || !kWires[w].output()) continue;
+    pins_[line] = pin_level(line);
+    cable_.drive(kWires[w].pin, pins_[line]);
   }
 }
 
@@ -68,12 +100,16 @@ void GpioModel::close(int client) {
   clients_.erase(client);
 }
 
+// linereq_free: gpiod_free on each line in the request's order.
 void GpioModel::release(int id) {
   const auto it = requests_.find(id);
   if (it == requests_.end()) return;
-  for (const uint32_t line : it->second.offsets) {
-    lines_[line].consumer.clear();
-    lines_[line].request = -1;
+  for (const uint32_t offset : it->second.offsets) {
+    LineState& line = lines_[offset];
+    line.consumer.clear();
+    line.request = -1;
+    if (model_.release == Release::input) line.output = false;
+    update(offset);
   }
   requests_.erase(it);
 }
@@ -85,9 +121,29 @@ bool GpioModel::held() const {
 bool GpioModel::driven(int pin) const {
   for (uint32_t line = 0; line < kLines; ++line) {
     const int w = wire_of_[line];
-    if (w >= 0 && kWires[w].output() && kWires[w].pin == pin) return lines_[line].level;
+    if (w >= 0 && kWires[w].output() && kWires[w].pin == pin) return pins_[line];
   }
   return false;
+}
+
+// What the pin of a line shows: its drive, else the cable's pull to the
+// rest level, else the chip's own pull (one pulling nothing: high, as the
+// pager's inputs read an open line).
+bool GpioModel::pin_level(uint32_t offset) const {
+  const LineState& line = lines_[offset];
+  if (line.output && !(line.open_drain && line.level)) return line.level;
+  const int w = wire_of_[offset];
+  if (pulls_ && w >= 0 && kWires[w].output()) return rest_level(kWires[w].wire);
+  return line.pull != Pull::down;
+}
+
+void GpioModel::update(uint32_t offset) {
+  const int w = wire_of_[offset];
+  if (w < 0 || !kWires[w].output()) return;
+  const bool level = pin_level(offset);
+  if (level == pins_[offset]) return;
+  pins_[offset] = level;
+  cable_.drive(kWires[w].pin, level);
 }
 
 int GpioModel::ioctl(int client, unsigned long request, uint8_t* arg, size_t len) {
@@ -103,7 +159,7 @@ int GpioModel::chip_ioctl(int client, unsigned long request, uint8_t* arg) {
     case GPIO_GET_CHIPINFO_IOCTL: {
       gpiochip_info info{};
       std::strncpy(info.name, kChipName, sizeof info.name - 1);
-      std::strncpy(info.label, kChipLabel, sizeof info.label - 1);
+      std::strncpy(info.label, model_.label, sizeof info.label - 1);
       info.lines = kLines;
       std::memcpy(arg, &info, sizeof info);
       return 0;
@@ -119,6 +175,7 @@ int GpioModel::chip_ioctl(int client, unsigned long request, uint8_t* arg) {
       std::snprintf(info.name, sizeof info.name, "GPIO%u", offset);
       std::strncpy(info.consumer, line.consumer.c_str(), sizeof info.consumer - 1);
       info.flags = line.output ? GPIO_V2_LINE_FLAG_OUTPUT : GPIO_V2_LINE_FLAG_INPUT;
+      if (line.output && line.open_drain) info.flags |= GPIO_V2_LINE_FLAG_OPEN_DRAIN;
       if (!line.consumer.empty()) info.flags |= GPIO_V2_LINE_FLAG_USED;
       std::memcpy(arg, &info, sizeof info);
       return 0;
@@ -131,29 +188,44 @@ int GpioModel::chip_ioctl(int client, unsigned long request, uint8_t* arg) {
   return -ENOTTY;
 }
 
+// linereq_create: the whole request is checked (gpio_v2_line_config_validate),
+// then each line taken in order (gpiod_request_user: EBUSY for a line held,
+// by another request or earlier in this one); a failure takes none.
 int GpioModel::request_lines(int client, uint8_t* arg) {
   gpio_v2_line_request req;
   std::memcpy(&req, arg, sizeof req);
   if (req.num_lines == 0 || req.num_lines > GPIO_V2_LINES_MAX) return -EINVAL;
+  if (req.config.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX) return -EINVAL;
+  for (uint32_t i = 0; i < req.num_lines; ++i) {
+    if (!flags_valid(flags_of(req.config, i))) return -EINVAL;
+  }
   for (uint32_t i = 0; i < req.num_lines; ++i) {
     if (req.offsets[i] >= kLines) return -EINVAL;
-    for (uint32_t j = 0; j < i; ++j)
-      if (req.offsets[j] == req.offsets[i]) return -EINVAL;
-  }
-  for (uint32_t i = 0; i < req.num_lines; ++i)
     if (!lines_[req.offsets[i]].consumer.empty()) return -EBUSY;
+    for (uint32_t j = 0; j < i; ++j)
+      if (req.offsets[j] == req.offsets[i]) return -EBUSY;
+  }
   const int id = next_request_++;
   Request& made = requests_[id];
   made.maker = client;
   const std::string consumer(req.consumer, strnlen(req.consumer, sizeof req.consumer));
   for (uint32_t i = 0; i < req.num_lines; ++i) {
     const uint32_t offset = req.offsets[i];
+    const uint64_t flags = flags_of(req.config, i);
     made.offsets.push_back(offset);
     LineState& line = lines_[offset];
     line.consumer = consumer.empty() ? "?" : consumer;
     line.request = id;
-    line.output = (flags_of(req.config, static_cast<int>(i)) & GPIO_V2_LINE_FLAG_OUTPUT) != 0;
-    if (line.output) set(offset, output_value(req.config, static_cast<int>(i)));
+    if (flags & GPIO_V2_LINE_FLAG_BIAS_PULL_UP) line.pull = Pull::up;
+    if (flags & GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN) line.pull = Pull::down;
+    if (flags & GPIO_V2_LINE_FLAG_BIAS_DISABLED) line.pull = Pull::none;
+    // A line asked for neither direction is taken as it is.
+    if (flags & kDirections) line.output = (flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0;
+    if (flags & GPIO_V2_LINE_FLAG_OUTPUT) {
+      line.open_drain = (flags & GPIO_V2_LINE_FLAG_OPEN_DRAIN) != 0;
+      line.level = output_value(req.config, i);
+    }
+    update(offset);
   }
   req.fd = id;  // the preload library puts the request's own descriptor here
   std::memcpy(arg, &req, sizeof req);
@@ -170,41 +242,42 @@ int GpioModel::adopt(int client, const uint8_t* arg) {
   return 0;
 }
 
+// linereq_get_values and linereq_set_values: mask bits beyond the request's
+// lines are ignored; a mask naming none of them is EINVAL.
 int GpioModel::line_ioctl(Request& req, unsigned long request, uint8_t* arg) {
   gpio_v2_line_values values;
   if (request != GPIO_V2_LINE_SET_VALUES_IOCTL && request != GPIO_V2_LINE_GET_VALUES_IOCTL)
     return -EINVAL;
   std::memcpy(&values, arg, sizeof values);
-  if (values.mask == 0 || (req.offsets.size() < 64 && (values.mask >> req.offsets.size()) != 0))
-    return -EINVAL;
+  const uint32_t n = static_cast<uint32_t>(req.offsets.size());
+  const uint64_t mask = n < 64 ? values.mask & (bit(n) - 1) : values.mask;
+  if (mask == 0) return -EINVAL;
   if (request == GPIO_V2_LINE_SET_VALUES_IOCTL) {
-    for (size_t i = 0; i < req.offsets.size(); ++i)
-      if ((values.mask >> i & 1) && !lines_[req.offsets[i]].output) return -EPERM;
-    for (size_t i = 0; i < req.offsets.size(); ++i)
-      if (values.mask >> i & 1) set(req.offsets[i], (values.bits >> i & 1) != 0);
+    for (uint32_t i = 0; i < n; ++i)
+      if ((mask & bit(i)) && !lines_[req.offsets[i]].output) return -EPERM;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!(mask & bit(i))) continue;
+      lines_[req.offsets[i]].level = (values.bits & bit(i)) != 0;
+      update(req.offsets[i]);
+    }
     return 0;
   }
   values.bits = 0;
-  for (size_t i = 0; i < req.offsets.size(); ++i)
-    if ((values.mask >> i & 1) && get(req.offsets[i])) values.bits |= uint64_t{1} << i;
+  for (uint32_t i = 0; i < n; ++i)
+    if ((mask & bit(i)) && get(req.offsets[i])) values.bits |= bit(i);
   std::memcpy(arg, &values, sizeof values);
   return 0;
 }
 
-void GpioModel::set(uint32_t offset, bool level) {
-  LineState& line = lines_[offset];
-  if (line.level == level) return;
-  line.level = level;
-  const int w = wire_of_[offset];
-  if (w >= 0 && kWires[w].output()) cable_.drive(kWires[w].pin, level);
-}
-
-// An input reads its wire's pin; a line wired to nothing reads low.
+// An output reads its pin; an input reads its wire's pin, or its pull while
+// nothing drives that pin; a line wired to nothing reads low.
 bool GpioModel::get(uint32_t offset) {
   const LineState& line = lines_[offset];
-  if (line.output) return line.level;
   const int w = wire_of_[offset];
-  return w >= 0 && !kWires[w].output() && cable_.level(kWires[w].pin);
+  if (line.output) return w >= 0 && kWires[w].output() ? pins_[offset] : line.level;
+  if (w < 0 || kWires[w].output()) return false;
+  if (cable_.floats(kWires[w].pin)) return line.pull != Pull::down;
+  return cable_.level(kWires[w].pin);
 }
 
 }  // namespace k55::standin

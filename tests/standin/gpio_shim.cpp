@@ -23,9 +23,9 @@ Ioctl next_ioctl() {
   return next;
 }
 
-// The stand-in serves one device, the one it names in K55EEDI_PORT.
+// The stand-in serves one device, the one it names in K55_STANDIN_DEVICE.
 int adopt(gpio_v2_line_request* req) {
-  const char* device = std::getenv("K55EEDI_PORT");
+  const char* device = std::getenv("K55_STANDIN_DEVICE");
   const int fd = device == nullptr ? -1 : open(device, O_RDWR | O_CLOEXEC);
   int32_t id = req->fd;
   if (fd < 0 || next_ioctl()(fd, k55::standin::kAdoptRequest, &id) != 0) {

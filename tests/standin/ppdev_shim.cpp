@@ -33,9 +33,9 @@ Stat next_stat() {
   return next;
 }
 
-// The stand-in serves one device, the one it names in K55EEDI_PORT.
+// The stand-in serves one device, the one it names in K55_STANDIN_DEVICE.
 bool is_standin_device(const char* path) {
-  const char* device = std::getenv("K55EEDI_PORT");
+  const char* device = std::getenv("K55_STANDIN_DEVICE");
   return device != nullptr && std::strcmp(device, path) == 0;
 }
 

@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
       "/dev/parportN",
       "ppdev",
       "claimed",
-      "--driver",
-      "NAME",
+      {{"--driver", "NAME"}},
       K55_PPDEV_SHIM,
       [](CableSide& cable, const Options& options, std::string*) -> std::unique_ptr<DeviceModel> {
         auto port = std::make_unique<PpdevModel>(cable);

@@ -8,6 +8,7 @@
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -256,6 +257,8 @@ void set_child_environment(const StandinKind& kind, const std::string& device) {
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
   g_setenv("LD_PRELOAD", preload.c_str(), TRUE);
   g_setenv("K55EEDI_PORT", device.c_str(), TRUE);
+  // For a preload library, whatever K55EEDI_PORT the programme is then given.
+  g_setenv("K55_STANDIN_DEVICE", device.c_str(), TRUE);
 }
 
 // Whether each line the PC drives is at rest: empty, or the lines that are not.
@@ -272,6 +275,7 @@ std::string lines_off_rest(const Standin& s) {
 // What the port was left as: released, and each line the PC drives at rest.
 void report_port(const Standin& s) {
   const char* name = s.kind.name;
+  if (!s.port->taken()) return;
   if (s.port->held()) {
     std::fprintf(stderr, "%s: %s was left %s\n", name, s.device.c_str(), s.kind.held);
     return;
@@ -405,9 +409,9 @@ int parse_options(Standin& s, int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--device") {
       s.device = argv[i + 1];
-    } else if (option == "--control") {
-      s.options[option] = argv[i + 1];
-    } else if (!option.empty() && option == s.kind.option) {
+    } else if (option == "--control" ||
+               std::any_of(s.kind.options.begin(), s.kind.options.end(),
+                           [&option](const OptionDef& o) { return option == o.name; })) {
       s.options[option] = argv[i + 1];
     } else {
       return 0;
@@ -423,8 +427,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   Standin s(kind);
   const int i = parse_options(s, argc, argv);
   if (i == 0) {
-    const std::string own =
-        *kind.option ? std::string(" [") + kind.option + " " + kind.option_value + "]" : "";
+    std::string own;
+    for (const OptionDef& o : kind.options) own += std::string(" [") + o.name + " " + o.value + "]";
     std::fprintf(stderr, "usage: %s [--device %s] [--control SOCKET]%s -- PROGRAM ARGS...\n",
                  kind.name, kind.device_form, own.c_str());
     return 2;

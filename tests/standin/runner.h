@@ -37,6 +37,8 @@ class DeviceModel {
   virtual std::vector<int> take_answered() { return {}; }
   // Whether a descriptor still holds the lines.
   virtual bool held() const = 0;
+  // Whether the lines were ever taken: one refused before that has nothing to report.
+  virtual bool taken() const { return true; }
   // The level the PC drives on a cable pin (parallel-port numbering).
   virtual bool driven(int pin) const = 0;
 };
@@ -44,15 +46,20 @@ class DeviceModel {
 // The values given to a kind's own options, by option.
 using Options = std::map<std::string, std::string>;
 
+// One of a kind's own options, which takes one value.
+struct OptionDef {
+  const char* name;   // "--hold"
+  const char* value;  // its value's name, for the usage line
+};
+
 struct StandinKind {
-  const char* name;          // of the programme, for its messages
-  const char* device;        // the default device node
-  const char* device_form;   // e.g. /dev/parportN
-  const char* subsystem;     // the device's udev subsystem
-  const char* held;          // what a device still held was left: "claimed"
-  const char* option;        // the kind's own option, with one value, or ""
-  const char* option_value;  // its value's name, for the usage line
-  std::string preload;       // a library to load before umockdev's, or empty
+  const char* name;                // of the programme, for its messages
+  const char* device;              // the default device node
+  const char* device_form;         // e.g. /dev/parportN
+  const char* subsystem;           // the device's udev subsystem
+  const char* held;                // what a device still held was left: "claimed"
+  std::vector<OptionDef> options;  // the kind's own
+  std::string preload;             // a library to load before umockdev's, or empty
   // The device model on the pager's cable; nullptr, with *error, when the options do not fit.
   std::function<std::unique_ptr<DeviceModel>(CableSide&, const Options&, std::string*)> make;
 };

@@ -93,6 +93,33 @@ TEST_F(BackupTest, AFolderThatTakesNoFileIsTold) {
   EXPECT_TRUE(names("locked").empty());
 }
 
+// Another user's folder takes no backup: they could read it, or replace it.
+TEST_F(BackupTest, AFolderOthersMayWriteToTakesNoBackup) {
+  std::filesystem::create_directories(path("open/backups"));
+  chmod(path("open").c_str(), 0777);
+  std::string error;
+  EXPECT_FALSE(write_backup(read_side(), path("open/backups"), when(), &error));
+  EXPECT_NE(error.find("chmod go-w " + path("open")), std::string::npos) << error;
+  EXPECT_TRUE(names("open/backups").empty());
+}
+
+// The edits on the screen, as a save writes them, kept for F4.
+TEST_F(BackupTest, UnsavedEditsAreKeptAsTheWriteSideForTheUserAlone) {
+  std::string error;
+  const auto first = write_unsaved(read_side(), path("state"), when(), &error);
+  const auto second = write_unsaved(read_side(), path("state"), when(), &error);
+  ASSERT_TRUE(first && second) << error;
+  EXPECT_EQ(*first, path("state/unsaved-20261222-153012.cfg"));
+  EXPECT_EQ(*second, path("state/unsaved-20261222-153012-2.cfg"));
+  const ConfigBytes expected = write_side_bytes(read_side());
+  EXPECT_EQ(read("state/unsaved-20261222-153012.cfg"), Bytes(expected.begin(), expected.end()));
+  struct stat st {};
+  ASSERT_EQ(stat(first->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat(path("state").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 TEST_F(BackupTest, TheFolderSitsBesideThePagersDefaultMemory) {
   EXPECT_EQ(backup_dir("/home/op/.local/state/k55eedi/pager.bin"),
             "/home/op/.local/state/k55eedi/backups");

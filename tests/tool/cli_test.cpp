@@ -19,6 +19,21 @@ TEST_F(CliTest, HelpShowsTheCommandsAndTheBatchForABoxOfPagers) {
   }
 }
 
+// The names come from the table of settings, filled into the help's lines.
+TEST_F(CliTest, HelpNamesEverySettingThatSetTakes) {
+  const Output o = run({"--help"});
+  const char* names =
+      "\n\nset takes the record's names: address[0..3].pn, .msgtype, .pnenable,\n"
+      ".disptypea to .disptyped; pubbox[0..11].title, .length, .active; hellomsg,\n"
+      "msgtonea to msgtoned, powtone, lowcelltone, lcdholdtime, alerttime,\n"
+      "msgdisptime, syncdelay, lowcelldelay, numchar, lcdcontbase, gbcns, baudrate,\n"
+      "remindalt, chidecode, urgcalltype, repeatcall, dateformat, menumodf,\n"
+      "pubcallno, channelfreq, pboxmode. A choice takes its screen text (any case)\n"
+      "or its number: baudrate=512, pubbox[3].active=INACTIVE, urgcalltype=4.\n"
+      "A folder made inactive takes the folders after it along, as on the screen.\n";
+  EXPECT_NE(o.out.find(names), std::string::npos) << o.out;
+}
+
 TEST_F(CliTest, VersionIsTheBuildsOne) {
   const Output o = run({"--version"});
   EXPECT_EQ(o.status, 0);

@@ -46,6 +46,10 @@ TEST_F(ProbeTest, NamesTheStepEachFaultFailsAndWritesNothing) {
         run({"probe", "--json"}, {{"K55EEDI_PAGER", pager}, {"K55EEDI_PAGER_FAULT", c.fault}});
     EXPECT_EQ(o.status, c.status) << c.fault << o.err;
     EXPECT_EQ(failed_steps(o), c.failed) << c.fault;
+    const std::optional<Json> doc = JsonReader::parse(o.out);
+    ASSERT_TRUE(doc && doc->find("link")) << o.out;
+    EXPECT_EQ(doc->find("link")->text, "virtual pager, memory " + pager +
+                                           (*c.fault ? std::string(", faults ") + c.fault : ""));
     EXPECT_EQ(read("pager.bin"), memory) << c.fault;
   }
 }
