@@ -78,12 +78,13 @@ std::string not_a_port(const std::string& path) {
   return path + ": not a parallel port device (use /dev/parportN)";
 }
 
-// Whether the path is ppdev's character device; *exists tells a missing
-// path from one that names something else (a file, a folder, a terminal).
-bool is_port_device(const std::string& path, bool* exists) {
+// Whether the path is ppdev's character device; *err is 0 when it names
+// something else (a file, a folder, a terminal), else why it cannot be
+// looked at (ENOENT: nothing is there).
+bool is_port_device(const std::string& path, int* err) {
   struct stat st;
-  *exists = ::stat(path.c_str(), &st) == 0;
-  return *exists && S_ISCHR(st.st_mode) && major(st.st_rdev) == kPpdevMajor;
+  *err = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  return *err == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kPpdevMajor;
 }
 
 // The lock, then the claim: exclusive where no other driver shares the port.
@@ -148,9 +149,9 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string*
                                            bool* in_use) {
   // Nothing but the port's own device is opened: a file or a terminal named
   // by mistake is neither written nor locked.
-  bool exists = false;
-  if (!is_port_device(path, &exists)) {
-    *error = exists ? not_a_port(path) : port_open_message(path, OpenStep::open, ENOENT);
+  int err = 0;
+  if (!is_port_device(path, &err)) {
+    *error = err == 0 ? not_a_port(path) : port_open_message(path, OpenStep::open, err);
     return nullptr;
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

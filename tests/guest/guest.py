@@ -146,6 +146,7 @@ def alone(work, shipped, standin, tool, rules, lp):
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                              timeout=120)
         got[name] = (run.returncode, told(run.stdout.splitlines()))
+        got.setdefault("links", set()).update(l for l in run.stdout.splitlines() if l.startswith("link: "))
     return got
 
 
@@ -232,6 +233,11 @@ def run(build, tool, standin, lp):
     boot = " ".join(by["boot"])
     check(("lp" in boot) == lp, "the drivers registered with the port: %s" % boot)
     problems = []
+    # With lp registered the port is claimed shared, and the link line says so.
+    link = "link: /dev/parport0" + (" shared with lp" if lp else "")
+    links = {l[2:] for lines in by.values() for l in lines if l.startswith("| link: ")}
+    if links != {link} or expected["links"] != {link}:
+        problems.append("link lines %s in the guest, %s through the stand-in alone" % (links, expected["links"]))
     driver = [l for l in by.get("probe--", []) if l.startswith("| port driver: ")]
     if len(driver) != 1 or ("also registered: lp" in driver[0]) != lp:
         problems.append("probe: the port's driver state told as %r" % driver)
