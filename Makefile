@@ -11,7 +11,8 @@ ARGS    ?=
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DK55_WERROR=ON,)
 
 # The Debian packages, as "package:what-shows-it", where what shows it is a
-# file, a command, or fuzzer-runtime (the libFuzzer runtime clang++ links).
+# file (a pattern, where the folder is the machine's multiarch one), a
+# command, or fuzzer-runtime (the libFuzzer runtime clang++ links).
 # What the programmes need to build:
 RUN_NEEDS  := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
               libncurses-dev:/usr/include/ncursesw/ncurses.h \
@@ -22,18 +23,22 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               clang:clang++ libclang-rt-dev:fuzzer-runtime \
               tmux:tmux python3:python3 groff-base:groff \
               libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h \
+              umockdev:/usr/lib/*/libumockdev-preload.so.0 \
               qemu-system-x86:qemu-system-x86_64 busybox-static:/bin/busybox cpio:cpio
 # What `make deb` needs beyond the programmes' build:
-DEB_NEEDS  := dpkg-dev:dpkg-deb fakeroot:fakeroot lintian:lintian
+DEB_NEEDS  := dpkg-dev:dpkg-shlibdeps fakeroot:fakeroot lintian:lintian
 
 # The packages of a list that are missing, one a line.
 missing = for n in $(1); do pkg=$${n%%:*}; what=$${n\#*:}; \
   case $$what in \
     fuzzer-runtime) rt=$$(clang++ -print-file-name=libclang_rt.fuzzer-$$(uname -m).a 2>/dev/null); \
                     [ -f "$$rt" ] || echo $$pkg;; \
-    /*) [ -e "$$what" ] || echo $$pkg;; \
+    /*) ls -d $$what >/dev/null 2>&1 || echo $$pkg;; \
     *) command -v $$what >/dev/null 2>&1 || echo $$pkg;; \
   esac; done
+
+# Another install on the machine may hold dpkg's lock for a while: wait for it.
+APT_WAIT := -o DPkg::Lock::Timeout=900
 
 # Installs the missing packages of a list: as root directly, else through sudo.
 define install_missing
@@ -43,8 +48,9 @@ if [ -n "$$missing" ]; then \
   if [ "$$(id -u)" -eq 0 ]; then as_root=; \
   elif command -v sudo >/dev/null 2>&1; then as_root=sudo; echo "(through sudo)"; \
   else echo "Not root and no sudo: install them as root with  apt-get install$$missing"; exit 1; fi; \
-  $$as_root apt-get update -q && \
-  $$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+  $$as_root apt-get $(APT_WAIT) update -q && \
+  $$as_root env DEBIAN_FRONTEND=noninteractive apt-get $(APT_WAIT) install -y -q \
+    --no-install-recommends $$missing; \
 fi
 endef
 
@@ -65,13 +71,18 @@ deps-test: deps-run
 deps-deb: deps-run
 	$(call install_missing,$(DEB_NEEDS))
 
-# The dry view: what is missing, and how to install it.
+# The dry view: what each of `make run` and `make test` would install. Only
+# a gap in what the programmes need is an error.
 check-deps:
-	@missing=$$($(call missing,$(RUN_NEEDS) $(TEST_NEEDS) $(DEB_NEEDS)) | tr '\n' ' '); \
-	if [ -n "$$missing" ]; then \
-	  echo "Missing packages: $$missing"; \
-	  echo "Install them with:  sudo apt-get install -y $$missing"; exit 1; fi; \
-	echo "Every package the build and the tests need is installed."
+	@run=$$($(call missing,$(RUN_NEEDS)) | tr '\n' ' '); \
+	test=$$($(call missing,$(RUN_NEEDS) $(TEST_NEEDS) $(DEB_NEEDS)) | tr '\n' ' '); \
+	if [ -z "$$test" ]; then \
+	  echo "Every package the build and the tests need is installed."; exit 0; fi; \
+	if [ -z "$$run" ]; then printf '`make run` has what it needs'; \
+	else printf '`make run` will install: %s' "$${run% }"; fi; \
+	echo '; `make test` will install:' "$${test% }"; \
+	echo "To install them first:  sudo apt-get install -y $${test% }"; \
+	[ -z "$$run" ]
 
 run: all
 	./$(BUILD)/k55eedi $(ARGS)

@@ -6,13 +6,17 @@
 // measured rather than guessed.
 //
 //   k55bench                      on the virtual pager
-//   k55bench --port /dev/parportN through that port (under ppdev-standin, the
-//                                 cost of one ioctl per register access)
+//   k55bench --port /dev/parportN through that port (under ppdev-standin: one
+//                                 ioctl per register write or status read)
 //   k55bench --port /dev/gpiochipN through that chip's header, default wiring
-//                                 (under gpio-standin, one ioctl per line change
+//                                 (under gpio-standin: one ioctl per line change
 //                                 or status read)
+// Through a port, the ioctls made are counted as well as the register accesses.
+#include <dlfcn.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,10 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "link/at24c01.h"
 #include "link/gpio_port.h"
 #include "link/lines.h"
-#include "link/pcf5001.h"
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
 #include "model/images.h"
@@ -33,6 +35,22 @@
 #include "pager/virtual_pager.h"
 #include "tool/common.h"
 #include "tool/tool.h"
+#include "transfer/transfer.h"
+
+// Every ioctl the bench makes, the ports' included, counted on its way to
+// the C library (or to the stand-in that stands in for the device).
+std::atomic<uint64_t> g_ioctls{0};
+
+extern "C" int ioctl(int fd, unsigned long request, ...) {
+  va_list args;
+  va_start(args, request);
+  void* arg = va_arg(args, void*);
+  va_end(args);
+  using Ioctl = int (*)(int, unsigned long, ...);
+  static const Ioctl next = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
+  ++g_ioctls;
+  return next(fd, request, arg);
+}
 
 namespace {
 
@@ -102,40 +120,28 @@ class CountingClock : public Clock {
   std::vector<uint32_t> asked_;
 };
 
-// Counts the register accesses: through ppdev each is one ioctl. A GPIO
-// link answers reads of the data and control registers from its latches, so
-// there only the writes that change a line and the status reads are.
+// Counts the register accesses the line operations make; the ioctls they
+// cost are counted where they are made (ioctl below).
 class CountingPort : public Port {
  public:
-  CountingPort(Port& inner, bool latched) : inner_(inner), latched_(latched) {}
-  uint8_t read_data() override { return latch_read(), inner_.read_data(); }
+  explicit CountingPort(Port& inner) : inner_(inner) {}
+  uint8_t read_data() override { return ++calls_, inner_.read_data(); }
   void write_data(uint8_t value) override {
-    written(latched_ && value == inner_.read_data());
+    ++calls_;
     inner_.write_data(value);
   }
-  uint8_t read_status() override { return ++calls_, ++ioctls_, inner_.read_status(); }
-  uint8_t read_control() override { return latch_read(), inner_.read_control(); }
+  uint8_t read_status() override { return ++calls_, inner_.read_status(); }
+  uint8_t read_control() override { return ++calls_, inner_.read_control(); }
   void write_control(uint8_t value) override {
-    written(latched_ && value == inner_.read_control());
+    ++calls_;
     inner_.write_control(value);
   }
   uint64_t calls() const { return calls_; }
-  uint64_t ioctls() const { return ioctls_; }
-  void restart() { calls_ = ioctls_ = 0; }
+  void restart() { calls_ = 0; }
 
  private:
-  void latch_read() {
-    ++calls_;
-    if (!latched_) ++ioctls_;
-  }
-  void written(bool unchanged_latch) {
-    ++calls_;
-    if (!unchanged_latch) ++ioctls_;
-  }
   Port& inner_;
-  bool latched_;
   uint64_t calls_ = 0;
-  uint64_t ioctls_ = 0;
 };
 
 struct Run {
@@ -162,6 +168,7 @@ template <typename Sequence>
 Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
   clock.restart();
   port.restart();
+  const uint64_t ioctls0 = g_ioctls.load();
   const uint64_t wall0 = clock_ns(CLOCK_MONOTONIC);
   const uint64_t cpu0 = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
   sequence();
@@ -172,7 +179,7 @@ Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
           static_cast<double>(clock.counts()) / kTimerHz,
           replay(clock.asked()),
           port.calls(),
-          port.ioctls()};
+          g_ioctls.load() - ioctls0};
 }
 
 // The cost of an access only through a port: on the virtual pager it is
@@ -268,7 +275,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: k55bench [--port /dev/parportN | --port /dev/gpiochipN]\n");
     return 2;
   }
-  CountingPort counted(*port, dynamic_cast<GpioPort*>(device.get()) != nullptr);
+  CountingPort counted(*port);
   Link link{counted, clock};
 
   Images img{};
@@ -277,27 +284,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 38; ++i) (*cells)[i] = static_cast<uint8_t>((i * 7 + 1) % 3 == 0);
   }
 
-  const Run write = measure(clock, counted, [&] {
-    reset_5001(link);
-    ini_pin(link);
-    wr_page(link, img.databufout, 0);
-    for (uint16_t a = 1; a <= 3; ++a) wr_array(link, img, a);
-    rd_page(link, img.databufin, 0);
-    for (uint16_t a = 1; a <= 3; ++a) rd_array(link, img, a);
-    release_pin(link);
-  });
-  const bool verified =
-      verifybuf(img.databufin, img.databufout) == 1 && cmp38(img.rarray1, img.warray1) == 1 &&
-      cmp38(img.rarray2, img.warray2) == 1 && cmp38(img.rarray3, img.warray3) == 1;
+  bool verified = false;
+  const Run write =
+      measure(clock, counted, [&] { verified = write_and_verify(link, img, nullptr); });
 
   Images back{};
-  const Run read = measure(clock, counted, [&] {
-    reset_5001(link);
-    ini_pin(link);
-    rd_page(link, back.databufin, 0);
-    for (uint16_t a = 1; a <= 3; ++a) rd_array(link, back, a);
-    release_pin(link);
-  });
+  const Run read = measure(clock, counted, [&] { read_pager(link, back, nullptr); });
 
   report("write+verify", write, device != nullptr);
   report("read", read, device != nullptr);

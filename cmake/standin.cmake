@@ -18,9 +18,12 @@ add_library(k55standin STATIC ${CMAKE_SOURCE_DIR}/tests/standin/cable_side.cpp
 target_include_directories(k55standin PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(k55standin PUBLIC k55_app PkgConfig::UMOCKDEV)
 
-# Loaded before umockdev's library, so that a virtual machine's requests to
-# KVM reach the kernel: without sanitizer runtime, as the GPIO shim.
-add_library(k55ppdev-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_shim.cpp)
+# Loaded into the programme beside umockdev's library, which they must not
+# outrun: no sanitizer runtime of their own. Each stand-in's stops a programme
+# that umockdev's library did not load into; the parallel port's also lets a
+# virtual machine's requests to KVM reach the kernel.
+add_library(k55ppdev-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_shim.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
 target_compile_options(k55ppdev-shim PRIVATE -fno-sanitize=all)
 target_link_options(k55ppdev-shim PRIVATE -fno-sanitize=all)
 target_link_libraries(k55ppdev-shim PRIVATE ${CMAKE_DL_LIBS})
@@ -30,9 +33,8 @@ target_link_libraries(ppdev-standin PRIVATE k55standin)
 target_compile_definitions(ppdev-standin PRIVATE K55_PPDEV_SHIM="$<TARGET_FILE:k55ppdev-shim>")
 add_dependencies(ppdev-standin k55ppdev-shim)
 
-# Loaded into the programme beside umockdev's library, which it must not
-# outrun: no sanitizer runtime of its own.
-add_library(k55gpio-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/gpio_shim.cpp)
+add_library(k55gpio-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/gpio_shim.cpp
+                                ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
 target_include_directories(k55gpio-shim PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(k55gpio-shim PRIVATE -fno-sanitize=all)
 target_link_options(k55gpio-shim PRIVATE -fno-sanitize=all)

@@ -1,18 +1,15 @@
-# Fails when a file of src/ includes a header of a folder above its own in
-# LAYERS (lowest first), or of a folder that is no layer: so the folders form
-# no cycle. Run by the build as `cmake -DSOURCE_DIR=... -DLAYERS=... -P`.
-set(rank 0)
-foreach(layer ${LAYERS})
-  set(rank_${layer} ${rank})
-  math(EXPR rank "${rank} + 1")
-endforeach()
+# Fails when a file of src/ includes a header of a folder that its layer may
+# not use (cmake/check/layer_uses.cmake), or of a folder that is no layer.
+# Run by the build as `cmake -DSOURCE_DIR=... -P`.
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/layer_uses.cmake)
 
 set(wrong)
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 foreach(file ${files})
   file(RELATIVE_PATH rel ${SOURCE_DIR}/src ${file})
   string(REGEX REPLACE "/.*" "" from ${rel})
-  if(NOT DEFINED rank_${from})
+  if(NOT from IN_LIST K55_LAYERS)
     list(APPEND wrong "${rel}: folder ${from} is no layer")
     continue()
   endif()
@@ -20,15 +17,15 @@ foreach(file ${files})
   foreach(line ${includes})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
     string(REGEX REPLACE "/.*" "" to ${header})
-    if(NOT DEFINED rank_${to})
+    if(NOT to IN_LIST K55_LAYERS)
       list(APPEND wrong "${rel} includes ${header}: folder ${to} is no layer")
-    elseif(rank_${to} GREATER rank_${from})
-      list(APPEND wrong "${rel} includes ${header}: ${to} lies above ${from}")
+    elseif(NOT to STREQUAL from AND NOT to IN_LIST K55_USES_${from})
+      list(APPEND wrong "${rel} includes ${header}: ${from} may not use ${to}")
     endif()
   endforeach()
 endforeach()
 
 if(wrong)
   list(JOIN wrong "\n  " text)
-  message(FATAL_ERROR "Includes against the layers (${LAYERS}):\n  ${text}")
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
 endif()

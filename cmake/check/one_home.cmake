@@ -10,7 +10,7 @@ set(rules
     "Adr\\. input err!|codec/pagernum.h"
     "Same address error!  Please|codec/pagernum.h"
     "Frames of Adr 1 & 2|codec/pagernum.h"
-    "\\{6, 1\\}|codec/pagernum.h"
+    "\\{6, 1\\}|codec/array3.h"
     "cmp38\\(img\\.rarray|"
     "verifybuf\\(img\\.databufin|link/verified.cpp"
     "delayusingrtc\\(link, 0x|"
@@ -19,7 +19,11 @@ set(rules
     "\"08\", 2|"
     "kStatusSdaIn|"
     "ed\\.mode [=<>!]+ [0-9]|"
-    "Pub\\. folder data is input incorrectly|codec/validate.h")
+    "Pub\\. folder data is input incorrectly|codec/validate.h"
+    "^ +deflt5001warray3\\(|codec/encode.cpp"
+    "[rw][rd]_page\\(link, img\\.|transfer/transfer.cpp"
+    "\\+\\+n\\) [rw][rd]_array\\(link|transfer/transfer.cpp"
+    "nothing answered on the|link/verified.h")
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(wrong)
 foreach(rule ${rules})

@@ -1,11 +1,6 @@
 #include "app/link_setup.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "files/state_path.h"
@@ -34,33 +29,6 @@ bool open_trace(LinkSetup& setup, const std::string& path, Port& port, std::stri
   return setup.trace != nullptr;
 }
 
-// The file of pager `number` of a box, with the ending `ext`.
-std::string box_file(const std::string& box, int number, const char* ext) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d%s", number, ext);
-  return box + name;
-}
-
-// The faults of a box's pager for this connection only; the file is taken
-// away once read. False, with a message, when it cannot be read or removed.
-bool take_pager_faults(const std::string& path, std::string& names, std::string* error) {
-  std::ifstream in(path);
-  if (!in) return true;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (std::remove(path.c_str()) != 0) {
-    *error = "cannot remove " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string fault_error;
-  if (!pager::Faults::parse(text, &fault_error)) {
-    *error = path + ": " + fault_error;
-    return false;
-  }
-  if (!text.empty()) names += (names.empty() ? "" : ",") + text;
-  return true;
-}
-
 // Connects the virtual pager on the memory file `path`, the trace (if any)
 // following it.
 bool connect_virtual(LinkSetup& setup, const std::string& path, const std::string& fault_names,
@@ -86,9 +54,8 @@ bool connect_virtual(LinkSetup& setup, const std::string& path, const std::strin
 // there in place of the one before.
 bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* error,
                        bool* in_use = nullptr) {
-  std::string names = setup.box_faults;
-  if (!take_pager_faults(box_file(setup.box, number, ".faults"), names, error)) return false;
-  if (!connect_virtual(setup, box_file(setup.box, number, ".bin"), names, error, in_use)) {
+  const std::optional<pager::BoxPager> next = setup.box.take(number, error);
+  if (!next || !connect_virtual(setup, next->memory_file, next->faults, error, in_use)) {
     return false;
   }
   if (swapped) setup.pager()->swap_in();
@@ -96,8 +63,9 @@ bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* 
   return true;
 }
 
-bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std::string* error,
-                  bool* in_use) {
+bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, const std::string&,
+                  std::string* error, bool* in_use) {
+  const bool real_time = value_of(env, "K55EEDI_CLOCK") == "real";
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
   if (real_time) {
@@ -106,13 +74,13 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
     setup.clock = std::make_unique<VirtualClock>();
   }
   setup.real_time = real_time;
-  setup.box_faults = value_of(env, "K55EEDI_PAGER_FAULT");
+  const std::string faults = value_of(env, "K55EEDI_PAGER_FAULT");
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   setup.trace_path = trace;
   if (path.back() == '/') {
-    setup.box = path;
+    setup.box = pager::PagerBox(path, faults);
     if (!connect_box_pager(setup, 1, false, error, in_use)) return false;
-  } else if (!connect_virtual(setup, path, setup.box_faults, error, in_use)) {
+  } else if (!connect_virtual(setup, path, faults, error, in_use)) {
     return false;
   }
   if (trace.empty()) return true;
@@ -121,34 +89,20 @@ bool open_virtual(LinkSetup& setup, const Environment& env, bool real_time, std:
   return true;
 }
 
-bool open_device(LinkSetup& setup, const Environment& env, const std::string& port,
-                 const std::string& programme, std::string* error, bool* in_use) {
-  if (!names_gpio_chip(port)) {
-    std::unique_ptr<PpdevPort> ppdev = PpdevPort::open(port, error, in_use);
-    if (!ppdev) return false;
-    setup.description = port + (ppdev->shared() ? " shared with lp" : "");
-    setup.device = std::move(ppdev);
-    return true;
-  }
-  const char* given = env("K55EEDI_GPIO");
-  const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
-  if (!wiring) return false;
-  const std::string path = gpio_chip_path(port, error);
-  if (path.empty()) return false;
-  std::unique_ptr<GpioPort> gpio = GpioPort::open(path, *wiring, programme, error, in_use);
-  if (!gpio) return false;
-  const bool own = given != nullptr && *given != '\0';
-  setup.description = gpio->chip().text() + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
-  if (on_default_lines(*wiring)) setup.warning = gpio_chip_warning(gpio->chip());
-  setup.sda_drive = drive_name(wiring->sda_drive);
-  setup.device = std::move(gpio);
-  return true;
+bool is_virtual(const std::string& port) {
+  return port.empty() || port == "sim";
 }
 
-bool open_real(LinkSetup& setup, const Environment& env, const std::string& port,
-               const std::string& programme, std::string* error, bool* in_use) {
+bool is_parallel_port(const std::string& port) {
+  return port.find('/') != std::string::npos && !names_gpio_chip(port);
+}
+
+// A real port on real time, traced when K55EEDI_TRACE asks, once `device`
+// has opened it.
+bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
+               const std::function<bool()>& device) {
   setup.clock = std::make_unique<RealClock>();
-  if (!open_device(setup, env, port, programme, error, in_use)) return false;
+  if (!device()) return false;
   const std::string trace = value_of(env, "K55EEDI_TRACE");
   if (trace.empty()) return true;
   setup.description += ", trace " + trace;
@@ -161,6 +115,59 @@ bool open_real(LinkSetup& setup, const Environment& env, const std::string& port
   }
   return true;
 }
+
+bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::string& path,
+                        const std::string&, std::string* error, bool* in_use) {
+  return open_real(setup, env, error, [&] {
+    std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use);
+    if (!port) return false;
+    setup.description = path + (port->shared() ? " shared with lp" : "");
+    setup.device = std::move(port);
+    return true;
+  });
+}
+
+bool open_gpio_chip(LinkSetup& setup, const Environment& env, const std::string& port,
+                    const std::string& programme, std::string* error, bool* in_use) {
+  return open_real(setup, env, error, [&] {
+    const char* given = env("K55EEDI_GPIO");
+    const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
+    if (!wiring) return false;
+    const std::string path = gpio_chip_path(port, error);
+    if (path.empty()) return false;
+    std::unique_ptr<GpioPort> gpio = GpioPort::open(path, *wiring, programme, error, in_use);
+    if (!gpio) return false;
+    const bool own = given != nullptr && *given != '\0';
+    setup.description = gpio->chip().text() + (own ? ", wiring K55EEDI_GPIO" : ", default wiring");
+    if (on_default_lines(*wiring)) setup.warning = gpio_chip_warning(gpio->chip());
+    setup.sda_drive = drive_name(wiring->sda_drive);
+    setup.device = std::move(gpio);
+    return true;
+  });
+}
+
+constexpr LinkOption kVirtualOptions[] = {
+    {"K55EEDI_PAGER",
+     "the virtual pager's memory, a 242-byte file in the\nconfiguration-file layout"},
+    {"K55EEDI_PAGER_FAULT", "faults of the virtual pager, comma-separated"},
+    {"K55EEDI_CLOCK", "\"real\": the virtual pager keeps real time"},
+};
+constexpr LinkOption kGpioOptions[] = {
+    {"K55EEDI_GPIO", "the GPIO cable's wiring, wire=line,... (see k55eedi(1))"},
+};
+
+constexpr LinkKind kLinkKinds[] = {
+    {"virtual pager", is_virtual, open_virtual, kVirtualOptions,
+     "unset or \"sim\": the virtual pager (the default)"},
+    {"parallel port",
+     is_parallel_port,
+     open_parallel_port,
+     {},
+     "a device such as /dev/parport0: that parallel port"},
+    {"GPIO header", names_gpio_chip, open_gpio_chip, kGpioOptions,
+     "a GPIO chip such as /dev/gpiochip0, or gpio:LABEL for the\nchip with that label: the GPIO "
+     "cable"},
+};
 
 }  // namespace
 
@@ -183,6 +190,10 @@ std::string default_pager_file(const Environment& env) {
   return default_memory_path(env("XDG_STATE_HOME"), env("HOME"));
 }
 
+std::span<const LinkKind> link_kinds() {
+  return kLinkKinds;
+}
+
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
                                      const std::string& programme) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
@@ -191,19 +202,16 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
     return nullptr;
   }
   const std::string port = value_of(env, "K55EEDI_PORT");
-  auto setup = std::make_unique<LinkSetup>();
-  bool ok = false;
-  if (port.empty() || port == "sim") {
-    ok = open_virtual(*setup, env, clock == "real", error, in_use);
-  } else if (port.find('/') != std::string::npos || names_gpio_chip(port)) {
-    ok = open_real(*setup, env, port, programme, error, in_use);
-  } else {
-    *error = "K55EEDI_PORT=" + port +
-             ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, or "
-             "gpio:LABEL for the GPIO chip with that label)";
+  for (const LinkKind& kind : kLinkKinds) {
+    if (!kind.recognises(port)) continue;
+    auto setup = std::make_unique<LinkSetup>();
+    if (!kind.open(*setup, env, port, programme, error, in_use)) return nullptr;
+    return setup;
   }
-  if (!ok) return nullptr;
-  return setup;
+  *error = "K55EEDI_PORT=" + port +
+           ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, or "
+           "gpio:LABEL for the GPIO chip with that label)";
+  return nullptr;
 }
 
 std::unique_ptr<LinkSetup> open_link(std::string* error) {

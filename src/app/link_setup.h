@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "link/clock.h"
@@ -22,6 +23,7 @@
 #include "link/link.h"
 #include "link/port.h"
 #include "link/vcd_trace.h"
+#include "pager/box.h"
 #include "pager/memory_file.h"
 #include "pager/virtual_pager.h"
 
@@ -37,13 +39,10 @@ struct LinkSetup {
   std::string description;                       // what the link is, for the operator
   std::string warning;    // what the operator should know of the link, or empty
   std::string sda_drive;  // how the GPIO cable drives SDA ("push-pull"), empty on others
-  // A box of virtual pagers (K55EEDI_PAGER=DIR/): the folder, the number of
-  // the pager on the cable (DIR/0001.bin first) and the faults all share.
-  // DIR/0001.faults, when present, adds faults to pager 1 for its next
-  // connection only and is then removed, as a pager once badly seated.
-  std::string box;
+  // A box of virtual pagers (K55EEDI_PAGER=DIR/), and the number of the
+  // pager on the cable (1 first).
+  pager::PagerBox box;
   int box_pager = 0;
-  std::string box_faults;
   // What the description of a virtual pager tells after its faults.
   std::string trace_path;
   bool real_time = false;
@@ -65,6 +64,30 @@ struct LinkSetup {
 
 // Looks a variable up; nullptr when it is not set.
 using Environment = std::function<const char*(const char*)>;
+
+// A variable of the environment that a kind of link reads besides
+// K55EEDI_PORT, with what --help says of it (lines joined by '\n').
+struct LinkOption {
+  const char* variable;
+  const char* help;
+};
+
+// One kind of link that K55EEDI_PORT chooses. A new cable is a row of
+// link_kinds() and a port of its own in link/.
+struct LinkKind {
+  const char* name;
+  // Whether this K55EEDI_PORT value names a link of this kind.
+  bool (*recognises)(const std::string& port);
+  // Makes the link into `setup`: false, with a message, when it cannot
+  // (`programme`, *in_use as for open_link).
+  bool (*open)(LinkSetup& setup, const Environment& env, const std::string& port,
+               const std::string& programme, std::string* error, bool* in_use);
+  std::span<const LinkOption> options;
+  const char* help;  // the values of K55EEDI_PORT of this kind, as --help tells them
+};
+
+// Every kind of link; no K55EEDI_PORT value is recognised by two.
+std::span<const LinkKind> link_kinds();
 
 // nullptr, with a message for standard error, when the link cannot be made;
 // *in_use, when given, is set when another programme holds the port, a line

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "editor/system.h"
 #include "link/link.h"
+#include "transfer/observer.h"
 
 namespace k55 {
 

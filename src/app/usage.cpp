@@ -2,7 +2,39 @@
 
 #include <cstring>
 
+#include "app/link_setup.h"
+
 namespace k55 {
+
+namespace {
+
+constexpr const char* kHangingIndent = "\n                      ";
+
+// "  NAME" in a column of 20, then the text, its later lines under its first.
+std::string variable_line(const std::string& name, const std::string& text) {
+  std::string line = "  " + name + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ');
+  for (const char c : text) {
+    if (c == '\n') {
+      line += kHangingIndent;
+    } else {
+      line += c;
+    }
+  }
+  return line + "\n";
+}
+
+// K55EEDI_PORT with each kind of link, then what each kind reads.
+std::string link_variables() {
+  std::string kinds;
+  std::string options;
+  for (const LinkKind& kind : link_kinds()) {
+    kinds += std::string(kinds.empty() ? "" : ";\n") + kind.help;
+    for (const LinkOption& o : kind.options) options += variable_line(o.variable, o.help);
+  }
+  return variable_line("K55EEDI_PORT", kinds) + options;
+}
+
+}  // namespace
 
 InfoRequest info_request(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return InfoRequest::None;
@@ -23,13 +55,8 @@ asks for more room (Esc, then Y quits). Esc asks whether to exit; Ctrl+C
 does the same. Ctrl+Z suspends, Ctrl+\ ends at once.
 
 Environment:
-  K55EEDI_PORT        unset or "sim": the virtual pager (the default);
-                      a device such as /dev/parport0: that parallel port
-  K55EEDI_PAGER       the virtual pager's memory, a 242-byte file in the
-                      configuration-file layout
-  K55EEDI_PAGER_FAULT faults of the virtual pager, comma-separated
-  K55EEDI_CLOCK       "real": the virtual pager keeps real time
-  K55EEDI_TRACE       FILE.vcd: every change of the cable's lines
+)" + link_variables() +
+         R"(  K55EEDI_TRACE       FILE.vcd: every change of the cable's lines
   ESCDELAY            milliseconds a lone Esc waits for the rest of a
                       function key (default 100)
 

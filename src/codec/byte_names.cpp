@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/pagernum.h"
+#include "codec/array3.h"
 #include "model/settings.h"
 
 namespace k55 {

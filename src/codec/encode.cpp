@@ -1,5 +1,6 @@
 #include "codec/encode.h"
 
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/pagernum.h"
 
@@ -173,6 +174,13 @@ uint8_t conv_databufout(Record& rec, Images& img) {
   build_image(rec, img.databufin, img.databufout);
   encode_cells(rec, img);
   return kEncoded;
+}
+
+// The encoder sets none of the cells that deflt5001warray3 sets, so the save,
+// which takes them the other way round, builds the same write side.
+uint8_t encode_record(Record& rec, Images& img) {
+  deflt5001warray3(img);
+  return conv_databufout(rec, img);
 }
 
 }  // namespace k55

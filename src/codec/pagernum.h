@@ -1,10 +1,10 @@
-// Pager numbers and the PCF5001 array cells that hold them: conversion, the
-// address rules with their encoding results, and the fixed cells of array 3.
+// Pager numbers and the PCF5001 array cells that hold them: conversion, and
+// the address rules with their encoding results.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "codec/encode.h"
 #include "model/images.h"
 #include "model/record.h"
 
@@ -17,9 +17,6 @@ void dadp_pn(const uint8_t* datapn, const uint8_t* frame, char* disppn);
 uint8_t dpda_pn(const char* disppn, uint8_t* datapn, uint8_t* frame);
 // 1 when the 18 address-field cells are equal.
 uint8_t compadr(const uint8_t* adr1, const uint8_t* adr2);
-// The encoder's result when the record encodes; 0 to 8 refuse it.
-inline constexpr uint8_t kEncoded = 9;
-
 // The address stage of the encoder: results 0 to 8 refuse, kEncoded passes.
 uint8_t encode_addresses(const Record& rec, Images& img);
 
@@ -38,29 +35,5 @@ struct Refused {
 // What a refusing result (0 to 8) of the encoder means.
 Refused refused(uint8_t code);
 const char* refusal_text(Refusal why);
-
-// A cell of array 3 that always holds the same value.
-struct FixedCell {
-  int cell;
-  uint8_t value;
-};
-inline constexpr std::array<FixedCell, 11> kFixedCells3 = {{{6, 1},
-                                                            {8, 1},
-                                                            {13, 0},
-                                                            {14, 0},
-                                                            {15, 0},
-                                                            {16, 0},
-                                                            {19, 0},
-                                                            {21, 0},
-                                                            {22, 0},
-                                                            {36, 0},
-                                                            {37, 1}}};
-// The value of a fixed cell of array 3, or -1 for a cell that is not fixed.
-int fixed_cell3(int cell);
-
-// Sets the fixed cells of warray3, and cell 24 to 0.
-void deflt5001warray3(Images& img);
-// 0 when the fixed cells of rarray3 are in order, 1 otherwise.
-uint8_t chk5001rarray3(const Images& img);
 
 }  // namespace k55

@@ -9,7 +9,6 @@ uint16_t ScriptedConsole::read_key() {
   if (from.empty()) throw ScriptEnded();
   uint16_t word = from.front();
   from.pop_front();
-  ++reads_;
   return word;
 }
 

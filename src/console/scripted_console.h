@@ -30,12 +30,10 @@ class ScriptedConsole : public Console {
   // A key typed while the programme is busy: waiting before the next read.
   void type_ahead(uint16_t word) { ahead_.push_back(word); }
   size_t keys_left() const { return script_.size() + ahead_.size(); }
-  size_t keys_read() const { return reads_; }
 
  private:
   std::deque<uint16_t> script_;
   std::deque<uint16_t> ahead_;
-  size_t reads_ = 0;
 };
 
 }  // namespace k55

@@ -4,22 +4,22 @@
 #include <cstring>
 #include <string>
 
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "console/drawing.h"
 #include "console/keys.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
 #include "editor/folders.h"
 #include "editor/pages.h"
-#include "editor/system.h"
 #include "files/configfile.h"
-#include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "link/verified.h"
-#include "model/layout.h"
+#include "programme/system.h"
+#include "transfer/transfer.h"
 
 namespace k55 {
 
@@ -116,46 +116,30 @@ bool powered(System& sys) {
 // through the read-back.
 void comwrite(System& sys) {
   Images& img = sys.img;
-  Link& link = sys.link;
   if (!powered(sys)) return;
   progress(sys, Msg::Writing);
-  deflt5001warray3(img);
-  uint8_t code = conv_databufout(sys.rec, img);
+  const uint8_t code = encode_record(sys.rec, img);
   if (code != kEncoded) {
     refuse(sys, code);
     return;
   }
-  if (sys.observer) sys.observer->transfer_begin(2 * kImageBytes, 2 * 3 * kArrayBytes);
-  reset_5001(link);
-  ini_pin(link);
-  wr_page(link, img.databufout, 0);
-  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
-  progress(sys, Msg::Verifying);
-  keep_read_side(img);
-  rd_page(link, img.databufin, 0);
-  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
-  if (sys.observer) sys.observer->write_verified(img);
+  VerifyingRelay relay(sys.observer, [&sys] {
+    progress(sys, Msg::Verifying);
+    keep_read_side(sys.img);
+  });
+  const bool verified = write_and_verify(sys.link, img, &relay);
   color(sys.con, 2);
-  result(sys, everything_verified(img) ? "ok!" : "fail!");
+  result(sys, verified ? "ok!" : "fail!");
   restore_read_side(img);
   color(sys.con, 1);
-  release_pin(link);
   sys.ed.commode = Step::Seen;
 }
 
 void comread(System& sys) {
-  Images& img = sys.img;
-  Link& link = sys.link;
   if (!powered(sys)) return;
-  keep_read_side(img);
+  keep_read_side(sys.img);
   progress(sys, Msg::Reading);
-  if (sys.observer) sys.observer->transfer_begin(kImageBytes, 3 * kArrayBytes);
-  reset_5001(link);
-  ini_pin(link);
-  rd_page(link, img.databufin, 0);
-  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
-  release_pin(link);
-  if (sys.observer) sys.observer->pager_read(img);
+  read_pager(sys.link, sys.img, sys.observer);
   comchkcs(sys);
 }
 
@@ -173,7 +157,7 @@ void comanswer(System& sys) {
 }
 
 void comsavestart(System& sys) {
-  uint8_t code = conv_databufout(sys.rec, sys.img);
+  const uint8_t code = encode_record(sys.rec, sys.img);
   if (code != kEncoded) {
     refuse(sys, code);
     return;
@@ -247,8 +231,7 @@ void comnopower(System& sys) {
   if (sys.observer) {
     Record rec = sys.rec;
     Images img = sys.img;
-    deflt5001warray3(img);
-    const uint8_t code = conv_databufout(rec, img);
+    const uint8_t code = encode_record(rec, img);
     sys.observer->power_lost(img, code == kEncoded ? "" : refusal_text(refused(code).why));
   }
   comexit(sys);
@@ -352,8 +335,7 @@ const char* comchkcs(System& sys) {
 void comsave(System& sys) {
   Images& img = sys.img;
   progress(sys, Msg::Saving);
-  conv_databufout(sys.rec, img);
-  deflt5001warray3(img);
+  encode_record(sys.rec, img);
   color(sys.con, 2);
   std::string problem;
   const std::string name = file_name(sys.ed);

@@ -6,11 +6,12 @@
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/validate.h"
+#include "console/drawing.h"
 #include "console/keys.h"
 #include "editor/fieldmap.h"
 #include "editor/folders.h"
 #include "editor/pages.h"
-#include "editor/system.h"
+#include "programme/system.h"
 
 namespace k55 {
 

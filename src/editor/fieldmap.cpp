@@ -1,6 +1,6 @@
 #include "editor/fieldmap.h"
 
-#include "editor/system.h"
+#include "programme/system.h"
 
 namespace k55 {
 

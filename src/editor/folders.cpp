@@ -2,7 +2,7 @@
 
 #include "codec/validate.h"
 #include "editor/pages.h"
-#include "editor/system.h"
+#include "programme/system.h"
 
 namespace k55 {
 

@@ -6,7 +6,7 @@
 #include "editor/fieldmap.h"
 #include "editor/folders.h"
 #include "editor/pages.h"
-#include "editor/system.h"
+#include "programme/system.h"
 
 namespace k55 {
 

@@ -7,22 +7,15 @@
 
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "console/drawing.h"
 #include "editor/fieldmap.h"
-#include "editor/system.h"
+#include "programme/system.h"
 
 namespace k55 {
 
 namespace {
 
-constexpr uint8_t kAttr[5] = {0x02, 0x03, 0x07, 0x0E, 0x0C};
-
-// Code-page-437 box-drawing bytes.
-constexpr char kHoriz = '\xCD';
-constexpr char kVert = '\xBA';
-constexpr char kTopLeft = '\xC9';
-constexpr char kBottomLeft = '\xC8';
-constexpr char kTopRight = '\xBB';
-constexpr char kBottomRight = '\xBC';
+// Code-page-437 arrows.
 constexpr char kArrowDown = '\x19';
 constexpr char kArrowUp = '\x18';
 
@@ -153,38 +146,13 @@ void draw_value(System& sys, Mode mode, int submode) {
 
 }  // namespace
 
-void color(Console& con, uint8_t colnum) {
-  if (colnum < sizeof kAttr) con.screen().set_attr(kAttr[colnum]);
-}
-
-void dispborder(Console& con, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (x1 >= x2 || y1 >= y2) return;
-  Screen& s = con.screen();
-  for (int16_t y : {y1, y2}) {
-    s.move(x1, y);
-    for (int x = x1; x <= x2; ++x) s.put(kHoriz);
-  }
-  for (int16_t x : {x1, x2}) {
-    for (int y = y1; y <= y2; ++y) {
-      s.move(x, y);
-      s.put(kVert);
-    }
-  }
-  const Place corners[4] = {{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}};
-  const char glyphs[4] = {kTopLeft, kBottomLeft, kTopRight, kBottomRight};
-  for (int k = 0; k < 4; ++k) {
-    s.move(corners[k].col, corners[k].row);
-    s.put(glyphs[k]);
-  }
-}
-
 void dispmenu(System& sys) {
   Screen& s = sys.screen();
   s.clear();
   color(sys.con, 2);
   dispborder(sys.con, 1, 1, 79, 25);
-  separator(s, 3, '\xCC', kHoriz, '\xB9');
-  separator(s, 23, '\xCC', kHoriz, '\xB9');
+  separator(s, 3, '\xCC', kFrameAcross, '\xB9');
+  separator(s, 23, '\xCC', kFrameAcross, '\xB9');
   write_at(s, 2, 2, kTitle);
   if (page_of(sys.ed.mode) == 1) {
     color(sys.con, 4);

@@ -8,8 +8,6 @@ namespace k55 {
 struct System;
 class Console;
 
-void color(Console& con, uint8_t colnum);
-void dispborder(Console& con, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void dispmenu(System& sys);
 void dispconfig(System& sys);
 // The messages of the message line: the command bar, then messages 2 to 18.

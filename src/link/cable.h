@@ -32,21 +32,20 @@ struct LineDef {
   int pin;
   bool inverted;    // the register bit reads 1 while the pin is low
   uint8_t in_mask;  // the status bit the line reads back on, 0 for none
-  int in_pin;
 };
 
 inline constexpr LineDef kCable[kLineCount] = {
-    {Line::reset, "reset", Reg::data, 0x01, 2, false, 0, 0},
-    {Line::scl, "scl", Reg::data, 0x02, 3, false, 0, 0},
-    {Line::sda, "sda", Reg::data, 0x04, 4, false, 0x40, 10},
-    {Line::clock, "clock", Reg::data, 0x08, 5, false, 0, 0},
-    {Line::data_enable, "data_enable", Reg::data, 0x10, 6, false, 0, 0},
-    {Line::write_data, "write_data", Reg::data, 0x20, 7, false, 0, 0},
-    {Line::mhz_enable, "mhz_enable", Reg::data, 0x40, 8, false, 0, 0},
-    {Line::p09, "p09", Reg::data, 0x80, 9, false, 0, 0},
-    {Line::p16, "p16", Reg::control, 0x04, 16, false, 0, 0},
-    {Line::power, "power", Reg::status, 0x20, 12, false, 0, 0},
-    {Line::read_data, "read_data", Reg::status, 0x80, 11, true, 0, 0},
+    {Line::reset, "reset", Reg::data, 0x01, 2, false, 0},
+    {Line::scl, "scl", Reg::data, 0x02, 3, false, 0},
+    {Line::sda, "sda", Reg::data, 0x04, 4, false, 0x40},
+    {Line::clock, "clock", Reg::data, 0x08, 5, false, 0},
+    {Line::data_enable, "data_enable", Reg::data, 0x10, 6, false, 0},
+    {Line::write_data, "write_data", Reg::data, 0x20, 7, false, 0},
+    {Line::mhz_enable, "mhz_enable", Reg::data, 0x40, 8, false, 0},
+    {Line::p09, "p09", Reg::data, 0x80, 9, false, 0},
+    {Line::p16, "p16", Reg::control, 0x04, 16, false, 0},
+    {Line::power, "power", Reg::status, 0x20, 12, false, 0},
+    {Line::read_data, "read_data", Reg::status, 0x80, 11, true, 0},
 };
 
 // The level each line the PC drives is left at when the port is let go, in

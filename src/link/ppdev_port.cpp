@@ -133,7 +133,7 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
     }
   }
   if (step == OpenStep::lock && (err == EWOULDBLOCK || err == EAGAIN)) {
-    return head + "port in use (another k55eedi has it)";
+    return head + "port in use (another k55eedi or k55tool has it)";
   }
   if (step == OpenStep::exclusive && err == ENOTTY) return not_a_port(path);
   if (step == OpenStep::shared_claim && err == ENXIO) {
@@ -192,32 +192,42 @@ void PpdevPort::fail(const char* what) const {
   throw PortError(path_ + ": " + what + " failed (" + std::strerror(errno) + ")");
 }
 
-uint8_t PpdevPort::read_data() {
+uint8_t PpdevPort::read_register(unsigned long request, const char* what) const {
   unsigned char value = 0;
-  if (ioctl(fd_, PPRDATA, &value) < 0) fail("reading the data register");
+  if (ioctl(fd_, request, &value) < 0) fail(what);
   return value;
+}
+
+void PpdevPort::write_register(unsigned long request, uint8_t value, const char* what) const {
+  unsigned char v = value;
+  if (ioctl(fd_, request, &v) < 0) fail(what);
+}
+
+// Nobody else drives the claimed port's outputs, so what was last written
+// is what the register holds.
+uint8_t PpdevPort::read_data() {
+  if (!data_) data_ = read_register(PPRDATA, "reading the data register");
+  return *data_;
 }
 
 void PpdevPort::write_data(uint8_t value) {
-  unsigned char v = value;
-  if (ioctl(fd_, PPWDATA, &v) < 0) fail("writing the data register");
+  write_register(PPWDATA, value, "writing the data register");
+  data_ = value;
 }
 
+// The inputs change by themselves: read each time.
 uint8_t PpdevPort::read_status() {
-  unsigned char value = 0;
-  if (ioctl(fd_, PPRSTATUS, &value) < 0) fail("reading the status register");
-  return value;
+  return read_register(PPRSTATUS, "reading the status register");
 }
 
 uint8_t PpdevPort::read_control() {
-  unsigned char value = 0;
-  if (ioctl(fd_, PPRCONTROL, &value) < 0) fail("reading the control register");
-  return value;
+  if (!control_) control_ = read_register(PPRCONTROL, "reading the control register");
+  return *control_;
 }
 
 void PpdevPort::write_control(uint8_t value) {
-  unsigned char v = value;
-  if (ioctl(fd_, PPWCONTROL, &v) < 0) fail("writing the control register");
+  write_register(PPWCONTROL, value, "writing the control register");
+  control_ = value;
 }
 
 PortDriverState port_driver_state(const std::string& path, const std::string& proc_root) {

@@ -1,9 +1,13 @@
 // A real parallel port through Linux ppdev (/dev/parportN): claimed while
 // the object lives (exclusively, unless another driver such as lp shares the
-// port), its lines put at rest and the port released when it goes.
+// port), its lines put at rest and the port released when it goes. The data
+// and control registers are kept as latches, read from the port once and
+// then written through, so a line change costs one ioctl instead of a read
+// and a write.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +45,14 @@ class PpdevPort : public Port {
  private:
   PpdevPort(int fd, int lock_fd, std::string path);
   [[noreturn]] void fail(const char* what) const;
+  uint8_t read_register(unsigned long request, const char* what) const;
+  void write_register(unsigned long request, uint8_t value, const char* what) const;
   int fd_;
   int lock_fd_;
   std::string path_;
+  // What the port's registers hold; empty until first read or written.
+  std::optional<uint8_t> data_;
+  std::optional<uint8_t> control_;
 };
 
 // What the kernel shows of a port's driver state under `proc_root`

@@ -17,4 +17,10 @@ bool every_cell_reads_one(const Cells& cells);
 // The same for all three arrays of the read side.
 bool every_cell_reads_one(const Images& img);
 
+// What k55tool tells of such reads.
+inline constexpr const char* kEepromSilent =
+    "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
+inline constexpr const char* kDecoderSilent =
+    "every array cell read as 1: nothing answered on the PCF5001 lines";
+
 }  // namespace k55

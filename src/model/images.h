@@ -34,8 +34,6 @@ inline constexpr std::array<Cells Images::*, 3> kReadArrays = {&Images::rarray1,
                                                                &Images::rarray3};
 inline constexpr std::array<Cells Images::*, 3> kWriteArrays = {&Images::warray1, &Images::warray2,
                                                                 &Images::warray3};
-inline constexpr std::array<Cells Images::*, 3> kSavedArrays = {&Images::tarray1, &Images::tarray2,
-                                                                &Images::tarray3};
 inline Cells& rarray(Images& img, int arrayno) {
   return img.*kReadArrays.at(arrayno - 1);
 }
@@ -47,9 +45,6 @@ inline Cells& warray(Images& img, int arrayno) {
 }
 inline const Cells& warray(const Images& img, int arrayno) {
   return img.*kWriteArrays.at(arrayno - 1);
-}
-inline Cells& tarray(Images& img, int arrayno) {
-  return img.*kSavedArrays.at(arrayno - 1);
 }
 
 // The write side as a copy of the read side: a file written as it stands.

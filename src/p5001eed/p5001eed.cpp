@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/drawing.h"
 #include "console/keys.h"
-#include "editor/pages.h"
-#include "editor/system.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "link/verified.h"
-#include "model/layout.h"
+#include "programme/system.h"
+#include "transfer/transfer.h"
 
 namespace k55 {
 
@@ -59,17 +58,10 @@ void result(System& sys, std::string_view word) {
   sys.screen().write(word);
 }
 
-void read_arrays(System& sys) {
-  for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) rd_array(sys.link, sys.img, arrayno);
-}
-
 void read_from_pager(System& sys) {
   dispcommsg5001(sys, Msg5001::Reading);
-  if (sys.observer) sys.observer->transfer_begin(0, 3 * kArrayBytes);
   sys.con.present();
-  reset_5001(sys.link);
-  read_arrays(sys);
-  if (sys.observer) sys.observer->arrays_read(sys.img);
+  read_arrays(sys.link, sys.img, sys.observer);
   result(sys, "ok!");
   dispconfig5001(sys);
 }
@@ -77,18 +69,15 @@ void read_from_pager(System& sys) {
 void write_to_pager(System& sys) {
   Images& img = sys.img;
   dispcommsg5001(sys, Msg5001::Writing);
-  if (sys.observer) sys.observer->transfer_begin(0, 2 * 3 * kArrayBytes);
   sys.con.present();
   mov38(img.warray1, img.rarray1);
   mov38(img.warray2, img.rarray2);
   mov38(img.warray3, img.rarray3);
-  reset_5001(sys.link);
-  for (uint16_t arrayno = 1; arrayno <= 3; ++arrayno) wr_array(sys.link, img, arrayno);
-  dispcommsg5001(sys, Msg5001::Verifying);
-  sys.con.present();
-  read_arrays(sys);
-  const bool same = arrays_verified(img);
-  if (sys.observer) sys.observer->write_verified(img);
+  VerifyingRelay relay(sys.observer, [&sys] {
+    dispcommsg5001(sys, Msg5001::Verifying);
+    sys.con.present();
+  });
+  const bool same = write_arrays_and_verify(sys.link, img, &relay);
   // The edits stay what the editor holds, as the screen shows them, so that a
   // write that did not take is sent again by the next F1; F2 shows the chip.
   mov38(img.rarray1, img.warray1);

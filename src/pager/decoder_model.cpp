@@ -52,25 +52,25 @@ std::optional<DecoderEvent> DecoderBridge::p16_changed(bool level, uint64_t t_ns
 
 // -- decoder ---------------------------------------------------------------
 
-Pcf5001::Pcf5001(const DecoderParams& params, std::span<uint8_t> arrays, PagerLog& log,
-                 Options options)
+DecoderModel::DecoderModel(const DecoderParams& params, std::span<uint8_t> arrays, PagerLog& log,
+                           Options options)
     : params_(params), arrays_(arrays), log_(log), options_(options), incoming_(params.cells) {}
 
-std::span<uint8_t> Pcf5001::array(int number) const {
+std::span<uint8_t> DecoderModel::array(int number) const {
   return arrays_.subspan(static_cast<size_t>((number - 1) * params_.cells),
                          static_cast<size_t>(params_.cells));
 }
 
-std::optional<bool> Pcf5001::output() const {
+std::optional<bool> DecoderModel::output() const {
   if (presenting_ < 0) return std::nullopt;
   return array(array_)[static_cast<size_t>(presenting_)] == 1;
 }
 
-void Pcf5001::check(bool ok, Violation violation, uint64_t t_ns) {
+void DecoderModel::check(bool ok, Violation violation, uint64_t t_ns) {
   if (!ok) log_.violation(violation, t_ns);
 }
 
-void Pcf5001::on(const DecoderEvent& event) {
+void DecoderModel::on(const DecoderEvent& event) {
   switch (event.signal) {
     case DecoderSignal::reset_begin:
       log_.add(Event::reset, event.t_ns);
@@ -105,7 +105,7 @@ void Pcf5001::on(const DecoderEvent& event) {
   }
 }
 
-void Pcf5001::frame_start(const DecoderEvent& event) {
+void DecoderModel::frame_start(const DecoderEvent& event) {
   start_pulse_ = true;
   presenting_ = -1;
   if (phase_ == Phase::unready) {
@@ -118,7 +118,7 @@ void Pcf5001::frame_start(const DecoderEvent& event) {
   erased_ = false;
 }
 
-void Pcf5001::rise(const DecoderEvent& event) {
+void DecoderModel::rise(const DecoderEvent& event) {
   if (phase_ != Phase::frame || start_pulse_) return;
   const int pulse = ++pulse_;
   const bool read_cell = read_ && pulse >= first_cell_pulse() && pulse <= last_cell_pulse();
@@ -140,7 +140,7 @@ void Pcf5001::rise(const DecoderEvent& event) {
     incoming_[static_cast<size_t>(pulse - first_cell_pulse())] = event.write_data ? 1 : 0;
 }
 
-void Pcf5001::fall(const DecoderEvent& event) {
+void DecoderModel::fall(const DecoderEvent& event) {
   if (start_pulse_) {
     start_pulse_ = false;
     if (phase_ == Phase::frame)
@@ -162,7 +162,7 @@ void Pcf5001::fall(const DecoderEvent& event) {
   if (pulse_ == last_pulse()) phase_ = Phase::idle;
 }
 
-void Pcf5001::mhz_pulse(const DecoderEvent& event) {
+void DecoderModel::mhz_pulse(const DecoderEvent& event) {
   const bool whole = event.held_ns >= params_.mhz_min_ns;
   const bool writing = phase_ == Phase::frame && !read_ && array_ != 0;
   if (writing && pulse_ == kHeaderPulses) {

@@ -65,14 +65,15 @@ class DecoderBridge {
 
 // -- decoder: reacts to signals --------------------------------------------
 
-class Pcf5001 {
+class DecoderModel {
  public:
   struct Options {
     bool readonly = false;  // takes write frames, stores nothing
   };
 
   // arrays: array 1, 2 and 3 one after the other, one byte per cell.
-  Pcf5001(const DecoderParams& params, std::span<uint8_t> arrays, PagerLog& log, Options options);
+  DecoderModel(const DecoderParams& params, std::span<uint8_t> arrays, PagerLog& log,
+               Options options);
 
   void on(const DecoderEvent& event);
   // While it presents a cell: the cell's value (1 or 0).

@@ -19,18 +19,18 @@ std::optional<BusCondition> TwoWireBridge::sda_changed(bool sda) {
 
 // -- chip ------------------------------------------------------------------
 
-At24c01::At24c01(const EepromParams& params, std::span<uint8_t> cells, PagerLog& log,
-                 Options options)
+EepromModel::EepromModel(const EepromParams& params, std::span<uint8_t> cells, PagerLog& log,
+                         Options options)
     : params_(params), cells_(cells), log_(log), options_(options), pending_(params.page) {}
 
-void At24c01::set_enabled(bool enabled) {
+void EepromModel::set_enabled(bool enabled) {
   enabled_ = enabled;
   state_ = State::idle;
   ninth_ = false;
   sda_out_ = true;
 }
 
-void At24c01::on(BusCondition condition, bool sda, uint64_t t_ns) {
+void EepromModel::on(BusCondition condition, bool sda, uint64_t t_ns) {
   if (!enabled_) return;
   switch (condition) {
     case BusCondition::stop:
@@ -44,7 +44,7 @@ void At24c01::on(BusCondition condition, bool sda, uint64_t t_ns) {
   }
 }
 
-void At24c01::start(uint64_t t_ns) {
+void EepromModel::start(uint64_t t_ns) {
   sda_out_ = true;
   ninth_ = false;
   // Deaf while writing: the start is counted against the master, and nothing
@@ -64,7 +64,7 @@ void At24c01::start(uint64_t t_ns) {
   shift_ = 0;
 }
 
-void At24c01::stop(uint64_t t_ns) {
+void EepromModel::stop(uint64_t t_ns) {
   log_.add(Event::stop, t_ns);
   sda_out_ = true;
   ninth_ = false;
@@ -80,7 +80,7 @@ void At24c01::stop(uint64_t t_ns) {
   if (stored_) stored_();
 }
 
-void At24c01::rise(bool sda, uint64_t t_ns) {
+void EepromModel::rise(bool sda, uint64_t t_ns) {
   switch (state_) {
     case State::device_address:
     case State::word_address:
@@ -104,7 +104,7 @@ void At24c01::rise(bool sda, uint64_t t_ns) {
   }
 }
 
-void At24c01::fall(uint64_t t_ns) {
+void EepromModel::fall(uint64_t t_ns) {
   switch (state_) {
     case State::device_address:
     case State::word_address:
@@ -144,7 +144,7 @@ void At24c01::fall(uint64_t t_ns) {
   }
 }
 
-bool At24c01::received(uint8_t byte, uint64_t t_ns) {
+bool EepromModel::received(uint8_t byte, uint64_t t_ns) {
   switch (state_) {
     case State::device_address:
       if ((byte >> 1) != params_.device_code) {
@@ -180,7 +180,7 @@ bool At24c01::received(uint8_t byte, uint64_t t_ns) {
 }
 
 // Puts the byte at the pointer on SDA, its first bit at once.
-void At24c01::load_byte() {
+void EepromModel::load_byte() {
   shift_ = cells_[pointer_];
   if (pointer_ == options_.flip_address) shift_ ^= options_.flip_mask;
   pointer_ = static_cast<uint8_t>((pointer_ + 1) % params_.size);

@@ -52,7 +52,7 @@ class TwoWireBridge {
 
 // -- chip: reacts to bus conditions --------------------------------------
 
-class At24c01 {
+class EepromModel {
  public:
   struct Options {
     bool readonly = false;     // acknowledges a page write, stores nothing
@@ -60,7 +60,7 @@ class At24c01 {
     uint8_t flip_mask = 0;
   };
 
-  At24c01(const EepromParams& params, std::span<uint8_t> cells, PagerLog& log, Options options);
+  EepromModel(const EepromParams& params, std::span<uint8_t> cells, PagerLog& log, Options options);
 
   // The reset line: the chip answers only while it is low.
   void set_enabled(bool enabled);

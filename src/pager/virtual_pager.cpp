@@ -3,7 +3,6 @@
 #include <bit>
 
 #include "codec/encode.h"
-#include "codec/pagernum.h"
 #include "model/record.h"
 #include "pager/decoder_model.h"
 #include "pager/eeprom_model.h"
@@ -33,8 +32,7 @@ Memory as_shipped() {
   Record rec{};
   Images img{};
   initram(rec);
-  deflt5001warray3(img);
-  conv_databufout(rec, img);
+  encode_record(rec, img);
   return write_side_bytes(img);
 }
 
@@ -135,9 +133,9 @@ struct VirtualPager::Impl {
   uint8_t data = 0;
   uint8_t control = 0;
   TwoWireBridge bus{false, false};
-  At24c01 eeprom;
+  EepromModel eeprom;
   DecoderBridge decoder_lines{false, false, false, false};
-  Pcf5001 decoder;
+  DecoderModel decoder;
   const bool eeprom_live;
   const bool decoder_live;
   bool bus_sda = false;

@@ -1,15 +1,16 @@
 #include "shell/k55eedi.h"
 
+#include "console/drawing.h"
 #include "console/keys.h"
 #include "editor/commands.h"
 #include "editor/fieldedit.h"
 #include "editor/fieldmap.h"
 #include "editor/navigation.h"
 #include "editor/pages.h"
-#include "editor/system.h"
 #include "link/at24c01.h"
 #include "link/pcf5001.h"
 #include "p5001eed/p5001eed.h"
+#include "programme/system.h"
 
 namespace k55 {
 

@@ -17,9 +17,9 @@
 #include "app/status_line.h"
 #include "app/usage.h"
 #include "console/terminal_console.h"
-#include "editor/system.h"
 #include "files/backup.h"
 #include "link/pcf5001.h"
+#include "programme/system.h"
 #include "shell/k55eedi.h"
 
 namespace {

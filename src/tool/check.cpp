@@ -1,12 +1,13 @@
 // The check of a loaded configuration, as the programme's load makes it.
 #include <string>
 
+#include "codec/array3.h"
 #include "codec/byte_names.h"
 #include "codec/decode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "tool/carried.h"
 #include "tool/common.h"
-#include "tool/settings.h"
 
 namespace k55 {
 

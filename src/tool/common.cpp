@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "codec/decode.h"
-#include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "files/configfile.h"
 #include "files/durable.h"
@@ -123,11 +122,6 @@ bool refused_by_check(const Images& img, const std::string& path, bool force, co
   for (const std::string& f : found) io.err << "  " << f << "\n";
   io.err << "k55tool: nothing written; --force " << forced << "\n";
   return true;
-}
-
-uint8_t encode_record(Record& rec, Images& img) {
-  deflt5001warray3(img);
-  return conv_databufout(rec, img);
 }
 
 int refused_address(uint8_t code) {

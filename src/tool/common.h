@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codec/encode.h"
 #include "link/link.h"
 #include "model/images.h"
 #include "model/record.h"
@@ -33,9 +34,6 @@ bool refused_by_check(const Images& img, const std::string& path, bool force, co
 bool save_side(const std::string& path, const Image& image, const Cells& a1, const Cells& a2,
                const Cells& a3, Streams io);
 
-// The write side of the record, as F1 makes it: the fixed cells of array 3,
-// then the encoder; its result.
-uint8_t encode_record(Record& rec, Images& img);
 // The address (0 to 3) an encoder refusal names, and the operator's message
 // of that refusal (" Same address error! ...").
 int refused_address(uint8_t code);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/ppdev_port.h"
+#include "link/emergency.h"
 #include "tool/tool.h"
 
 namespace {

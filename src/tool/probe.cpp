@@ -69,8 +69,7 @@ void eeprom_steps(Link& link, const std::string& sda_drive, std::vector<Step>& s
   rd_page(link, image, 0);
   release_pin(link);
   const bool answered = !every_byte_reads_ff(image);
-  steps.push_back({"eeprom-read", "EEPROM read", answered,
-                   "every byte read as 0xFF: nothing answered on the serial-EEPROM lines"});
+  steps.push_back({"eeprom-read", "EEPROM read", answered, kEepromSilent});
 }
 
 void pcf5001_step(Link& link, std::vector<Step>& steps) {
@@ -78,10 +77,11 @@ void pcf5001_step(Link& link, std::vector<Step>& steps) {
   reset_5001(link);
   rd_array(link, img, 1);
   const bool answered = !every_cell_reads_one(img.rarray1);
-  steps.push_back({"pcf5001-read", "PCF5001 read of array 1", answered,
-                   "every cell read as 1: the PCF5001 did not answer; check clock (pin 5), data "
-                   "enable (pin 6), write data (pin 7), MHz enable (pin 8), P09 (pin 9), P16 "
-                   "(pin 16) and read data (pin 11)"});
+  static const std::string hint = std::string(kDecoderSilent) +
+                                  "; check clock (pin 5), data enable (pin 6), write data (pin 7), "
+                                  "MHz enable (pin 8), P09 (pin 9), P16 (pin 16) and read data "
+                                  "(pin 11)";
+  steps.push_back({"pcf5001-read", "PCF5001 read of array 1", answered, hint.c_str()});
 }
 
 std::string others_text(const PortDriverState& driver) {

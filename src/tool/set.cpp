@@ -8,8 +8,9 @@
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "model/settings.h"
+#include "tool/carried.h"
 #include "tool/common.h"
-#include "tool/settings.h"
 
 namespace k55 {
 

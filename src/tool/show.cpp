@@ -4,9 +4,10 @@
 
 #include "codec/byte_names.h"
 #include "codec/decode.h"
+#include "model/settings.h"
+#include "tool/carried.h"
 #include "tool/common.h"
 #include "tool/json.h"
-#include "tool/settings.h"
 
 namespace k55 {
 

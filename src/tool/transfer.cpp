@@ -1,31 +1,23 @@
 // One transfer over the pager link: a read as F2 makes it, or a write with its
 // verification as F1 makes it.
+#include "transfer/transfer.h"
+
 #include <string>
 
 #include "codec/byte_names.h"
 #include "files/backup.h"
-#include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
-#include "link/verified.h"
 #include "tool/common.h"
 
 namespace k55 {
 
 namespace {
 
-// What a read that found nobody on the lines looks like.
-std::string silence(const Images& img) {
-  if (every_byte_reads_ff(img.databufin)) {
-    return "every EEPROM byte read as 0xFF: nothing answered on the serial-EEPROM lines";
-  }
-  if (every_cell_reads_one(img)) return "every array cell read as 1: the PCF5001 did not answer";
-  return {};
-}
-
-void read_all(Link& link, Images& img) {
-  rd_page(link, img.databufin, 0);
-  for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
+// Every line at rest again once a command's transfer is over: k55tool's own
+// end, where the programme's commands leave the PCF5001 lines to the next one.
+void rest_lines(Link& link) {
+  reset_5001(link);
 }
 
 }  // namespace
@@ -38,33 +30,25 @@ bool powered(Link& link, Streams io) {
 
 std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
-  reset_5001(link);
-  ini_pin(link);
-  read_all(link, img);
-  release_pin(link);
-  reset_5001(link);
-  const std::string nobody = silence(img);
+  read_pager(link, img, nullptr);
+  rest_lines(link);
+  const std::string nobody = nothing_answered(img);
   io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
   return nobody;
 }
 
 bool write_pager(Link& link, Images& img, Streams io) {
   io.err << "Write to pager..." << std::flush;
-  reset_5001(link);
-  ini_pin(link);
-  wr_page(link, img.databufout, 0);
-  for (uint16_t n = 1; n <= 3; ++n) wr_array(link, img, n);
-  io.err << "\nVerifying..." << std::flush;
-  read_all(link, img);
+  VerifyingRelay progress(nullptr, [&io] { io.err << "\nVerifying..." << std::flush; });
+  const bool same = write_and_verify(link, img, &progress);
+  rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
-  const std::string nobody = silence(img);
-  const bool good = everything_verified(img) && nobody.empty();
-  release_pin(link);
-  reset_5001(link);
+  const std::string nobody = nothing_answered(img);
+  const bool good = same && nobody.empty();
   io.err << (good ? "ok!" : "fail!") << "\n";
   if (good) return true;
-  if (everything_verified(img)) {
+  if (same) {
     io.err << nobody << "; the write is not verified\n";
     return false;
   }

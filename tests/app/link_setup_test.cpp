@@ -40,6 +40,34 @@ class LinkSetupTest : public ::testing::Test {
   std::map<std::string, std::string> vars;
 };
 
+// Each value of K55EEDI_PORT names one kind of link at most.
+TEST(LinkKinds, EachValueIsRecognisedByOneKindAtMost) {
+  const struct {
+    const char* port;
+    const char* kind;  // nullptr: no kind
+  } cases[] = {
+      {"", "virtual pager"},
+      {"sim", "virtual pager"},
+      {"/dev/parport0", "parallel port"},
+      {"./parport", "parallel port"},
+      {"/dev/gpiochip3", "GPIO header"},
+      {"gpio:pinctrl-bcm2835", "GPIO header"},
+      {"/sys/gpiochip/x", "parallel port"},  // named by its last part alone
+      {"parport0", nullptr},
+      {"gpiochip0", nullptr},
+      {"SIM", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    int count = 0;
+    for (const LinkKind& kind : link_kinds()) {
+      if (kind.recognises(c.port)) found = kind.name, ++count;
+    }
+    EXPECT_EQ(count, c.kind ? 1 : 0) << c.port;
+    EXPECT_EQ(found, c.kind ? c.kind : "") << c.port;
+  }
+}
+
 TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
   std::string error;
   auto setup = open(&error);

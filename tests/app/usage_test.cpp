@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "app/link_setup.h"
 
 namespace k55 {
 namespace {
@@ -38,6 +42,22 @@ TEST(Usage, HelpNamesBothModesTheEnvironmentAndTheMemoryInUse) {
        {"k55eedi 5001", "--version", "K55EEDI_PORT", "K55EEDI_PAGER", "K55EEDI_PAGER_FAULT",
         "K55EEDI_CLOCK", "K55EEDI_TRACE", "ESCDELAY", "/dev/parport0", "now /data/pagers/one.bin"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+// The help tells every kind of link and what each reads, within 80 columns.
+TEST(Usage, HelpTellsEveryKindOfLinkWithItsOptions) {
+  const std::string help = help_text("/data/pagers/one.bin");
+  for (const LinkKind& kind : link_kinds()) {
+    std::istringstream parts(kind.help);
+    for (std::string part; std::getline(parts, part);) {
+      EXPECT_NE(help.find(part), std::string::npos) << kind.name << ": " << part;
+    }
+    for (const LinkOption& o : kind.options) {
+      EXPECT_NE(help.find("\n  " + std::string(o.variable) + " "), std::string::npos) << o.variable;
+    }
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

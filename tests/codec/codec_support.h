@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "console/scripted_console.h"
-#include "editor/system.h"
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/port.h"
 #include "model/images.h"
 #include "model/record.h"
+#include "programme/system.h"
 
 namespace k55::codec_test {
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/pagernum.h"

@@ -1306,7 +1306,7 @@ def scenario_standin_tool(env):
     """k55tool read and write through the port stand-in: the same memory,
     trace and outcome as on the virtual pager, fault by fault; a second
     programme on the port is refused at once; SIGTERM mid-write leaves the
-    port released at rest."""
+    port released at rest; without umockdev's library nothing runs."""
     check(env.standin is not None, "the standin_tool scenario needs --standin")
     written = os.path.join(env.root, "changed.cfg")
     shipped, _ = memories(env)
@@ -1423,6 +1423,19 @@ def gpio_boards(env, written, shipped):
 
     r = run([], [env.tool, "probe"], {"K55EEDI_GPIO": "reset=17"})
     check(r.returncode == 2 and "gpio-standin:" not in r.stderr, "a wiring refused before any line: %d %r" % (r.returncode, r.stderr))
+
+    # Without umockdev's library the programme would reach the real device: a
+    # stand-in that cannot load it stops before the programme runs, and a
+    # programme the library did not load into stops before it starts.
+    for case, extra, program in (
+            ("a missing umockdev library", {"K55EEDI_UMOCKDEV_PRELOAD": "libumockdev-preload-gone.so.0"}, [env.tool, "probe"]),
+            ("a programme without umockdev's library", None,
+             ["sh", "-c", 'LD_PRELOAD=${LD_PRELOAD%%:*} exec "$0" probe', env.tool])):
+        result = subprocess.run([env.standin, "--"] + program, cwd=env.work, env=env.process_env(extra),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+        said = result.stdout + result.stderr
+        check(result.returncode == 2 and "Debian package umockdev" in said and "link:" not in said,
+              "%s: status %d, %r" % (case, result.returncode, said))
 
 
 SCENARIOS = {

@@ -10,9 +10,9 @@
 
 #include "console/keys.h"
 #include "console/scripted_console.h"
-#include "editor/system.h"
 #include "link/clock.h"
 #include "pager/virtual_pager.h"
+#include "programme/system.h"
 #include "shell/k55eedi.h"
 
 namespace k55 {

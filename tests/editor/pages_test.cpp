@@ -219,45 +219,6 @@ TEST(Pages, PgUpBringsPageOneBackWithoutPageTwoTraces) {
   EXPECT_EQ(r.cursor_row(), 5);
 }
 
-TEST(Pages, ColorMapsTheFiveNumbersAndIgnoresOthers) {
-  Rig r;
-  const uint8_t expected[5] = {0x02, 0x03, 0x07, 0x0E, 0x0C};
-  for (uint8_t n = 0; n < 5; ++n) {
-    color(r.con, n);
-    EXPECT_EQ(r.con.screen().attr(), expected[n]) << int(n);
-  }
-  for (uint8_t n : {5, 0xFF}) {
-    color(r.con, n);
-    EXPECT_EQ(r.con.screen().attr(), 0x0C) << int(n);
-  }
-}
-
-TEST(Pages, BorderDrawsCornersOverLinesInTheColourInForce) {
-  Rig r;
-  r.con.screen().set_attr(0x0E);
-  dispborder(r.con, 3, 2, 6, 4);
-  EXPECT_EQ(r.text(2, 3, 6), "\xC9\xCD\xCD\xBB");
-  EXPECT_EQ(r.text(3, 3, 6), "\xBA  \xBA");
-  EXPECT_EQ(r.text(4, 3, 6), "\xC8\xCD\xCD\xBC");
-  EXPECT_EQ(r.attr(3, 2), 0x0E);
-  EXPECT_EQ(r.attr(6, 4), 0x0E);
-  EXPECT_EQ(r.attr(4, 3), 0x07);  // the inside is not touched
-  EXPECT_EQ(r.con.screen().attr(), 0x0E);
-}
-
-TEST(Pages, BorderWithUnorderedCornersDrawsNothing) {
-  const struct {
-    int16_t x1, y1, x2, y2;
-  } cases[] = {{5, 5, 5, 10}, {5, 5, 10, 5}, {10, 5, 5, 10}, {5, 10, 10, 5}};
-  for (const auto& c : cases) {
-    Rig r;
-    dispborder(r.con, c.x1, c.y1, c.x2, c.y2);
-    for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(r.text(row), std::string(80, ' ')) << c.x1 << "," << c.y1 << "," << c.x2;
-    }
-  }
-}
-
 TEST(Pages, EveryMessageStandsOnTheMessageLineWithTheCursorBehindIt) {
   const char* const texts[] = {
       " Exit? (Y/N)",

@@ -7,17 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "console/scripted_console.h"
 #include "editor/folders.h"
-#include "editor/system.h"
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/port.h"
 #include "model/layout.h"
+#include "programme/system.h"
 
 namespace {
 

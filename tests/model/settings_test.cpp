@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/encode.h"
 #include "codec/pagernum.h"

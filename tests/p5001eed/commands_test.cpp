@@ -9,10 +9,10 @@
 
 #include "console/keys.h"
 #include "console/scripted_console.h"
-#include "editor/system.h"
 #include "link/clock.h"
 #include "p5001eed/p5001eed.h"
 #include "pager/virtual_pager.h"
+#include "programme/system.h"
 #include "support/rig.h"
 
 namespace k55 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bench.h"
+#include "codec/array3.h"
 #include "codec/decode.h"
 #include "codec/pagernum.h"
 

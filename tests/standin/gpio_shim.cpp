@@ -2,7 +2,8 @@
 // request that the stand-in granted, it opens the device once more (through
 // umockdev, so the stand-in sees a descriptor of its own), tells the stand-in
 // which request that descriptor stands for, and hands it to the programme as
-// the kernel would hand the request's descriptor.
+// the kernel would hand the request's descriptor. It also holds the check
+// that umockdev's library loaded beside it (preload_check.cpp).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/gpio.h>

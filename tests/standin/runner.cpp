@@ -1,5 +1,6 @@
 #include "standin/runner.h"
 
+#include <dlfcn.h>
 #include <glib-unix.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -29,7 +30,11 @@ namespace k55::standin {
 
 namespace {
 
+// umockdev's preload library, by name for the loader or by path; the
+// environment may name another build of it.
 constexpr const char* kPreload = "libumockdev-preload.so.0";
+constexpr const char* kPreloadVariable = "K55EEDI_UMOCKDEV_PRELOAD";
+constexpr const char* kPreloadPackage = "umockdev";
 constexpr guint kVanishWaitMs = 2000;  // for the descriptors of a programme that just ended
 constexpr guint kPollMs = 10;
 
@@ -251,11 +256,53 @@ bool attach(Standin& s, UMockdevTestbed* bed, UMockdevIoctlBase* handler, std::s
   return false;
 }
 
-void set_child_environment(const StandinKind& kind, const std::string& device) {
-  std::string preload = kPreload;
+std::string umockdev_preload() {
+  const char* lib = std::getenv(kPreloadVariable);
+  return lib && *lib ? lib : kPreload;
+}
+
+// Whether the loader finds LIB and loads it; *error says why not. Tried in
+// a child of its own, so that the stand-in's own calls stay unwrapped.
+bool loads(const std::string& lib, std::string* error) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    *error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    if (dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr) _exit(0);
+    const char* why = dlerror();
+    const ssize_t ignored = write(pipe_fds[1], why, std::strlen(why));
+    static_cast<void>(ignored);
+    _exit(1);
+  }
+  close(pipe_fds[1]);
+  if (pid < 0) {
+    close(pipe_fds[0]);
+    *error = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  std::string why;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) why.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return true;
+  }
+  *error = why.empty() ? lib + ": the loader gave no reason" : why;
+  return false;
+}
+
+void set_child_environment(const StandinKind& kind, const std::string& device,
+                           const std::string& umockdev) {
+  std::string preload = umockdev;
   if (!kind.preload.empty()) preload = kind.preload + ":" + preload;
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
   g_setenv("LD_PRELOAD", preload.c_str(), TRUE);
+  g_setenv(kPreloadVariable, umockdev.c_str(), TRUE);
   g_setenv("K55EEDI_PORT", device.c_str(), TRUE);
   // For a preload library, whatever K55EEDI_PORT the programme is then given.
   g_setenv("K55_STANDIN_DEVICE", device.c_str(), TRUE);
@@ -439,7 +486,14 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
                  kind.device_form);
     return 2;
   }
+  // Without umockdev's library the programme would reach the real device.
   std::string error;
+  const std::string umockdev = umockdev_preload();
+  if (!loads(umockdev, &error)) {
+    std::fprintf(stderr, "%s: %s\n%s: install the Debian package %s\n", kind.name, error.c_str(),
+                 kind.name, kPreloadPackage);
+    return 2;
+  }
   if (!open_pager(s, &error)) {
     std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
     return 2;
@@ -457,7 +511,7 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
     std::fprintf(stderr, "%s: --control %s\n", kind.name, error.c_str());
     return 2;
   }
-  set_child_environment(kind, s.device);
+  set_child_environment(kind, s.device, umockdev);
   GError* gerror = nullptr;
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                               G_SPAWN_CHILD_INHERITS_STDIN);

@@ -59,7 +59,9 @@ struct StandinKind {
   const char* subsystem;           // the device's udev subsystem
   const char* held;                // what a device still held was left: "claimed"
   std::vector<OptionDef> options;  // the kind's own
-  std::string preload;             // a library to load before umockdev's, or empty
+  // A library of the stand-in's to load before umockdev's, with the check
+  // that umockdev's loaded too.
+  std::string preload;
   // The device model on the pager's cable; nullptr, with *error, when the options do not fit.
   std::function<std::unique_ptr<DeviceModel>(CableSide&, const Options&, std::string*)> make;
 };

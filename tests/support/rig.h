@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/scripted_console.h"
-#include "editor/system.h"
 #include "link/clock.h"
 #include "pager/virtual_pager.h"
+#include "programme/system.h"
 
 namespace k55::test {
 

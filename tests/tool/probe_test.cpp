@@ -61,7 +61,7 @@ TEST_F(ProbeTest, OneLinePerStepWithTheHintOfAFailure) {
   EXPECT_EQ(all.out.find("FAILED"), std::string::npos) << all.out;
   const Output none =
       run({"probe"}, {{"K55EEDI_PAGER", path("pager.bin")}, {"K55EEDI_PAGER_FAULT", "no5001"}});
-  EXPECT_NE(none.out.find("PCF5001 read of array 1: FAILED (every cell read as 1"),
+  EXPECT_NE(none.out.find("PCF5001 read of array 1: FAILED (every array cell read as 1"),
             std::string::npos)
       << none.out;
 }

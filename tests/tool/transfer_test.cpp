@@ -85,7 +85,7 @@ TEST_F(TransferTest, AFailedWriteNamesTheFirstDifference) {
       {"eeprom-readonly", "first difference: Hello message (EEPROM byte 0): wrote 0x01, read 0xC7"},
       {"5001-readonly", "first difference: Address 1 PN (array 1 cell 1): wrote 0, read 1"},
       {"noeeprom", "hint: every EEPROM byte read as 0xFF: nothing answered"},
-      {"no5001", "hint: every array cell read as 1: the PCF5001 did not answer"},
+      {"no5001", "hint: every array cell read as 1: nothing answered on the PCF5001 lines"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -203,7 +203,9 @@ TEST_F(TransferTest, AReadBackLikeSilenceIsNeverVerified) {
     const char* told;
   } cases[] = {
       {blank_image, {.noeeprom = true}, "every EEPROM byte read as 0xFF: nothing answered"},
-      {blank_arrays, {.no5001 = true}, "every array cell read as 1: the PCF5001 did not answer"},
+      {blank_arrays,
+       {.no5001 = true},
+       "every array cell read as 1: nothing answered on the PCF5001 lines"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.told);

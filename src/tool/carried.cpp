@@ -1,4 +1,4 @@
-#include "tool/settings.h"
+#include "tool/carried.h"
 
 #include <cstdio>
 

@@ -1,25 +1,23 @@
-// Everything one run of the programme works on: the record, the editor state,
-// the images and arrays, and the two seams to the world. Every procedure takes
-// it; a test builds a fresh one.
+// What the programmes tell of their transfers and files: the status line, the
+// backups of what was read and k55tool's progress listen here. Nothing told
+// changes what a command does.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
-#include "console/console.h"
-#include "editor/editor_state.h"
-#include "link/link.h"
 #include "model/images.h"
-#include "model/record.h"
 
 namespace k55 {
 
-// Told of what the commands move over the cable, for the operator's status
-// line and the backups of what was read. Nothing here changes what a command does.
 class CommandObserver {
  public:
   virtual ~CommandObserver() = default;
   // A transfer of this many EEPROM bytes and array cells begins.
   virtual void transfer_begin(int bytes, int cells) = 0;
+  // A write is done and its read-back begins.
+  virtual void verifying() {}
   // A write has been read back: the read side beside the write side.
   virtual void write_verified(const Images& img) = 0;
   // An image and the three arrays have just been read from the pager.
@@ -56,15 +54,33 @@ class CommandObserver {
   }
 };
 
-struct System {
-  System(Console& console, Link link) : con(console), link(link) {}
-  Record rec{};
-  EditorState ed{};
-  Images img{};
-  Console& con;
-  Link link;
-  CommandObserver* observer = nullptr;
-  Screen& screen() { return con.screen(); }
+// Passes the events of a transfer on to `next` (none when null), and runs
+// `on_verifying` first when a write's read-back begins: the progress a mode
+// draws itself.
+class VerifyingRelay : public CommandObserver {
+ public:
+  VerifyingRelay(CommandObserver* next, std::function<void()> on_verifying)
+      : next_(next), on_verifying_(std::move(on_verifying)) {}
+  void transfer_begin(int bytes, int cells) override {
+    if (next_) next_->transfer_begin(bytes, cells);
+  }
+  void verifying() override {
+    on_verifying_();
+    if (next_) next_->verifying();
+  }
+  void write_verified(const Images& img) override {
+    if (next_) next_->write_verified(img);
+  }
+  void pager_read(const Images& img) override {
+    if (next_) next_->pager_read(img);
+  }
+  void arrays_read(const Images& img) override {
+    if (next_) next_->arrays_read(img);
+  }
+
+ private:
+  CommandObserver* next_;
+  std::function<void()> on_verifying_;
 };
 
 }  // namespace k55

@@ -1,6 +1,5 @@
-// The settings of a configuration record as the tool lists and changes them
-// (model/settings.h), and the bytes and cells of the read side that the
-// programme carries without interpreting them.
+// The bytes and cells of the read side that the programme carries without
+// interpreting them, as k55tool shows and compares them.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +7,6 @@
 #include <vector>
 
 #include "model/images.h"
-#include "model/record.h"
-#include "model/settings.h"
 
 namespace k55 {
 

@@ -1,0 +1,26 @@
+// Everything one run of the programme works on: the record, the editor state,
+// the images and arrays, and the two seams to the world. Every procedure takes
+// it; a test builds a fresh one.
+#pragma once
+
+#include "console/console.h"
+#include "link/link.h"
+#include "model/images.h"
+#include "model/record.h"
+#include "programme/editor_state.h"
+#include "transfer/observer.h"
+
+namespace k55 {
+
+struct System {
+  System(Console& console, Link link) : con(console), link(link) {}
+  Record rec{};
+  EditorState ed{};
+  Images img{};
+  Console& con;
+  Link link;
+  CommandObserver* observer = nullptr;
+  Screen& screen() { return con.screen(); }
+};
+
+}  // namespace k55

@@ -1,0 +1,2 @@
+// Accepted: k55tool uses the codec.
+#include "codec/decode.h"
