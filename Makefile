@@ -16,7 +16,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DK55_WERROR=ON,)
 # What the programmes need to build:
 RUN_NEEDS  := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
               libncurses-dev:/usr/include/ncursesw/ncurses.h \
-              linux-libc-dev:/usr/include/linux/gpio.h
+              linux-libc-dev:/usr/include/linux/gpio.h \
+              nlohmann-json3-dev:/usr/include/nlohmann/json.hpp
 # What the tests need beyond that:
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libbenchmark-dev:/usr/include/benchmark/benchmark.h \

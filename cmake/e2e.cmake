@@ -10,7 +10,7 @@ if(K55_TESTS)
   endif()
   set(K55_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
   foreach(scenario screens session files p5001 lone_esc way_out resize signals faults setup_errors status
-                   tool batch)
+                   tool batch batch_signals)
     add_test(NAME e2e.${scenario}
              COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
                      --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden ${scenario})

@@ -160,9 +160,12 @@ void wr_8bytes(Link& link, const Image& databufout, uint8_t eepage, uint8_t eewa
   delay_counts(link, kLongWait);
 }
 
-// Sixteen page writes, word addresses 0, 8, ..., 120.
+// Sixteen page writes, word addresses 0, 8, ..., 120. A stop asked is taken
+// only between two pages.
 void wr_page(Link& link, const Image& databufout, uint8_t eepage) {
-  for (int adr = 0; adr < static_cast<int>(databufout.size()); adr += kPageBytes) {
+  const int size = static_cast<int>(databufout.size());
+  for (int adr = 0; adr < size; adr += kPageBytes) {
+    stop_point(link, "EEPROM page", adr / kPageBytes, size / kPageBytes);
     wr_8bytes(link, databufout, eepage, static_cast<uint8_t>(adr), static_cast<int16_t>(adr));
   }
 }

@@ -1,6 +1,10 @@
 // The link seam: the port registers and the clock that times the lines.
 #pragma once
 
+#include <csignal>
+#include <stdexcept>
+#include <string>
+
 #include "link/clock.h"
 #include "link/port.h"
 
@@ -15,11 +19,35 @@ class TransferMeter {
   virtual void array_cell() = 0;
 };
 
+// Set (from a signal handler too) when a transfer under way is to stop at
+// the next EEPROM page or array frame boundary, never inside one: a STOP in
+// the middle of a page makes the EEPROM store the bytes it has, and a frame
+// cut short leaves the decoder's array half changed.
+struct StopRequest {
+  volatile std::sig_atomic_t asked = 0;
+};
+
+// Thrown at the boundary where a transfer stopped as asked; what() tells how
+// far it got ("after EEPROM page 5 of 16"). The bus is idle when it is thrown.
+class TransferStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct Link {
   Port& port;
   Clock& clock;
   TransferMeter* meter = nullptr;
+  const StopRequest* stop = nullptr;
 };
+
+// At a boundary between two units of a transfer: throws TransferStopped
+// ("after UNIT done of total") when a stop is asked.
+inline void stop_point(const Link& link, const char* unit, int done, int total) {
+  if (link.stop == nullptr || link.stop->asked == 0) return;
+  throw TransferStopped("after " + std::string(unit) + " " + std::to_string(done) + " of " +
+                        std::to_string(total));
+}
 
 inline void count_byte(Link& link) {
   if (link.meter) link.meter->eeprom_byte();

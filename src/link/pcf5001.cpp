@@ -103,6 +103,7 @@ void frame_start(Link& link) {
 // Lines at rest on entry and exit.
 void rd_array(Link& link, Images& img, uint16_t arrayno) {
   Cells& cells = rarray(img, arrayno);
+  stop_point(link, "array frame", arrayno - 1, 3);
   frame_head(link, kRead, arrayno);
   set_clock(link);
   wait_setup(link);
@@ -119,6 +120,7 @@ void rd_array(Link& link, Images& img, uint16_t arrayno) {
 // Lines at rest on entry and exit; data enable stays high.
 void wr_array(Link& link, const Images& img, uint16_t arrayno) {
   const Cells& cells = warray(img, arrayno);
+  stop_point(link, "array frame", arrayno - 1, 3);
   frame_head(link, kWrite, arrayno);
   mhz_pulse(link);
   write_1bit(link, 0);

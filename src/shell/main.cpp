@@ -2,8 +2,8 @@
 //
 // Exit status: 0 after the mode's loop ends or a quit from the size notice; 1 when the programme
 // cannot start or a port fails under it; 128 + the signal's number when SIGTERM, SIGHUP, SIGINT or
-// SIGQUIT ends it. However it ends, the pager lines are left at rest and the terminal is given
-// back.
+// SIGQUIT ends it (after the transfer under way, but for SIGQUIT). However it ends, the pager lines
+// are left at rest and the terminal is given back.
 #include <unistd.h>
 
 #include <csignal>
@@ -19,16 +19,68 @@
 #include "console/terminal_console.h"
 #include "files/backup.h"
 #include "link/pcf5001.h"
+#include "link/verified.h"
 #include "programme/system.h"
 #include "shell/k55eedi.h"
 
 namespace {
 
-void on_stop_signal(int sig) {
+void end_now(int sig) {
   k55::link_emergency_rest();
   k55::terminal_emergency_restore();
   _exit(128 + sig);
 }
+
+// SIGTERM, SIGHUP and SIGINT during a transfer: the first lets it finish and
+// verify, the programme ending once it has; a second stops it at the next
+// EEPROM page or array frame boundary. Outside a transfer they end the
+// programme at once, as SIGQUIT always does.
+volatile std::sig_atomic_t in_transfer = 0;
+volatile std::sig_atomic_t first_signal = 0;
+volatile std::sig_atomic_t signals_seen = 0;
+k55::StopRequest stop_request;
+
+void on_stop_signal(int sig) {
+  if (in_transfer == 0) end_now(sig);
+  if (signals_seen == 0) first_signal = sig;
+  signals_seen = signals_seen + 1;
+  if (signals_seen >= 2) stop_request.asked = 1;
+}
+
+// The status line, which also ends the programme at the end of a transfer
+// that a signal came in.
+class GatedStatusLine : public k55::StatusLine {
+ public:
+  using StatusLine::StatusLine;
+  void transfer_begin(int bytes, int cells) override {
+    in_transfer = 1;
+    StatusLine::transfer_begin(bytes, cells);
+  }
+  void write_verified(const k55::Images& img) override {
+    StatusLine::write_verified(img);
+    ended(k55::everything_verified(img) ? "written and verified" : "written; it did not verify");
+  }
+  void pager_read(const k55::Images& img) override {
+    StatusLine::pager_read(img);
+    ended("read");
+  }
+  void arrays_read(const k55::Images& img) override {
+    StatusLine::arrays_read(img);
+    ended("read");
+  }
+
+ private:
+  static void ended(const char* what) {
+    in_transfer = 0;
+    if (first_signal == 0) return;
+    k55::link_emergency_rest();
+    k55::terminal_emergency_restore();
+    std::fprintf(stderr,
+                 "k55eedi: stopped by signal %d once the transfer had ended: the pager was %s\n",
+                 static_cast<int>(first_signal), what);
+    _exit(128 + first_signal);
+  }
+};
 
 // The crash still ends as a crash (core dump, status) once the lines and the
 // terminal are safe.
@@ -50,7 +102,12 @@ void install_handlers() {
   struct sigaction stop {};
   stop.sa_handler = on_stop_signal;
   sigemptyset(&stop.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &stop, nullptr);
+  stop.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &stop, nullptr);
+  struct sigaction quit {};
+  quit.sa_handler = end_now;
+  sigemptyset(&quit.sa_mask);
+  sigaction(SIGQUIT, &quit, nullptr);
   struct sigaction crash {};
   crash.sa_handler = on_crash_signal;
   sigemptyset(&crash.sa_mask);
@@ -117,7 +174,7 @@ int main(int argc, char** argv) {
   if (!console) return fail(error);
   k55::System sys(*console, setup->link());
   k55::TerminalConsole& terminal = *console;
-  k55::StatusLine status(
+  GatedStatusLine status(
       setup->description,
       [&terminal](const std::string& text) {
         terminal.set_status_line(text);
@@ -128,6 +185,7 @@ int main(int argc, char** argv) {
   status.on_power_lost(keep_unsaved);
   sys.observer = &status;
   sys.link.meter = &status;
+  sys.link.stop = &stop_request;
   try {
     try {
       k55::run_mode(sys, argc, argv);
@@ -135,6 +193,12 @@ int main(int argc, char** argv) {
       // Quit from the size notice: the lines as the end of a mode leaves them.
       k55::reset_5001(sys.link);
     }
+  } catch (const k55::TransferStopped& stopped) {  // a second signal
+    k55::link_emergency_rest();
+    console.reset();
+    std::fprintf(stderr, "k55eedi: interrupted %s: the pager must be written again\n",
+                 stopped.what());
+    return 128 + first_signal;
   } catch (const std::exception& e) {  // a failing port (PortError) above all
     console.reset();
     return fail(e.what());

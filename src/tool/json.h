@@ -23,6 +23,12 @@ class JsonWriter {
   void value(const char* text) { value(std::string_view(text)); }
   void value(int64_t number);
   void value(bool truth);
+  // A whole member: its name, then its value.
+  template <typename T>
+  void member(std::string_view name, const T& value_of_member) {
+    key(name);
+    value(value_of_member);
+  }
 
  private:
   void before_value();

@@ -1,10 +1,9 @@
-// k55tool's entry point. A stop signal during a transfer still leaves the
-// pager lines at rest.
+// k55tool's entry point. A stop signal lets a transfer under way finish
+// (tool/signals.h); whatever ends the programme leaves the pager lines at rest.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,22 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "link/emergency.h"
 #include "tool/tool.h"
 
 namespace {
-
-void on_stop_signal(int sig) {
-  k55::link_emergency_rest();
-  _exit(128 + sig);
-}
-
-void install_handlers() {
-  struct sigaction stop {};
-  stop.sa_handler = on_stop_signal;
-  sigemptyset(&stop.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &stop, nullptr);
-}
 
 // A closed standard stream keeps its number taken, by a descriptor that
 // refuses writes as a closed one does, so that no file opened later becomes
@@ -80,13 +66,14 @@ class Output : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-  install_handlers();
+  static k55::Signals signals;
+  k55::install_signal_handlers(signals);
   hold_closed_streams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   Output output;
   std::ostream out(&output);
-  const int status =
-      k55::run_tool(args, {out, std::cerr}, [](const char* name) { return std::getenv(name); });
+  const int status = k55::run_tool(
+      args, {out, std::cerr}, [](const char* name) { return std::getenv(name); }, &signals);
   if (const int error = output.error(); error != 0) {
     std::cerr << "k55tool: cannot write standard output: " << std::strerror(error) << "\n";
     return 2;

@@ -103,13 +103,11 @@ void print_json(const PortDriverState& driver, const std::vector<Step>& steps, b
                 const std::string& link, std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
-  json.key("link");
-  json.value(link);
+  json.member("link", link);
   if (driver.known) {
     json.key("port_driver");
     json.begin_object();
-    json.key("modes");
-    json.value(driver.modes);
+    json.member("modes", driver.modes);
     json.key("others");
     json.begin_array();
     for (const std::string& name : driver.others) json.value(name);
@@ -120,21 +118,16 @@ void print_json(const PortDriverState& driver, const std::vector<Step>& steps, b
   json.begin_array();
   for (const Step& s : steps) {
     json.begin_object();
-    json.key("step");
-    json.value(s.key);
-    json.key("what");
-    json.value(s.what);
-    json.key("ok");
-    json.value(s.ok);
+    json.member("step", s.key);
+    json.member("what", s.what);
+    json.member("ok", s.ok);
     if (!s.ok) {
-      json.key("hint");
-      json.value(s.hint);
+      json.member("hint", s.hint);
     }
     json.end_object();
   }
   json.end_array();
-  json.key("ok");
-  json.value(all);
+  json.member("ok", all);
   json.end_object();
   out << "\n";
 }

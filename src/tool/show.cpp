@@ -37,21 +37,16 @@ void show_text(const Images& img, Record& rec, std::ostream& out) {
 void show_json(const std::string& file, const Images& img, Record& rec, std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
-  json.key("file");
-  json.value(file);
+  json.member("file", file);
   json.key("settings");
   json.begin_array();
   for (const Setting& s : settings_of(rec)) {
     json.begin_object();
-    json.key("key");
-    json.value(s.key);
-    json.key("label");
-    json.value(s.label);
-    json.key("value");
-    json.value(shown_value(s));
+    json.member("key", s.key);
+    json.member("label", s.label);
+    json.member("value", shown_value(s));
     if (frame_of(s) >= 0) {
-      json.key("frame");
-      json.value(static_cast<int64_t>(frame_of(s)));
+      json.member("frame", static_cast<int64_t>(frame_of(s)));
     }
     json.end_object();
   }
@@ -60,21 +55,16 @@ void show_json(const std::string& file, const Images& img, Record& rec, std::ost
   json.begin_array();
   for (const Carried& c : carried_of(img)) {
     json.begin_object();
-    json.key("name");
-    json.value(c.name);
-    json.key("value");
-    json.value(hex(c.value, c.digits));
+    json.member("name", c.name);
+    json.member("value", hex(c.value, c.digits));
     json.end_object();
   }
   json.end_array();
   json.key("checksum");
   json.begin_object();
-  json.key("stored");
-  json.value(hex(img.databufin[127], 2));
-  json.key("computed");
-  json.value(hex(checksum126(img.databufin), 2));
-  json.key("ok");
-  json.value(checksum126(img.databufin) == img.databufin[127]);
+  json.member("stored", hex(img.databufin[127], 2));
+  json.member("computed", hex(checksum126(img.databufin), 2));
+  json.member("ok", checksum126(img.databufin) == img.databufin[127]);
   json.end_object();
   json.end_object();
   out << "\n";

@@ -33,13 +33,17 @@ The KRV55 pager's configuration files and pager link, without the screens.
   read OUT             read the pager into OUT (and a backup)
   write [--force] IN   write IN to the pager and verify it
   batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
-  batch CONFIG --count N [--step S] [--first PN] --resume FILE [--auto]
+  batch CONFIG --numbers LIST [--journal FILE] [--auto]
+  batch --resume FILE [--auto]
                        CONFIG to N pagers in a row, pager k with the
                        numbers of its active addresses advanced by k x S
-                       (S 8 unless given); each kept, written and verified,
-                       one JSON line per pager in the journal; --auto
-                       moves on when the pager is taken off and the next
-                       put on, instead of on Enter
+                       (S 8 unless given), or with the numbers of line
+                       k+1 of LIST; each kept, written and verified, and
+                       journalled (in the state folder's runs/ unless
+                       --journal is given); --resume continues the run
+                       the journal holds; --auto moves on when the pager
+                       is taken off and the next put on, instead of on
+                       Enter; --dry-run shows the plan, writes nothing
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
   --help               this text
@@ -72,11 +76,12 @@ else ~/.local/state/k55eedi/backups.
 A box of pagers, each with its own pager number, from one saved
 configuration: pager k gets 2005000 + 32k for address 1, and addresses 2 to 4
 keep their distance from it. Enter before each pager, q ends the run (with
---auto the power-detect line tells the swap, Ctrl-C ends); a run cut off
-goes on with --resume:
+--auto the power-detect line tells the swap). Ctrl-C during a pager lets it
+finish and verify, a second Ctrl-C stops at the next page; every stop prints
+the command that goes on:
 
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
-  k55tool batch box.bin --count 40 --step 32 --first 2005000 --resume run.jsonl
+  k55tool batch --resume run.jsonl
 )";
 
 constexpr size_t kHelpWidth = 76;
@@ -189,7 +194,8 @@ class Dots : public TransferMeter {
   int units_ = 0;
 };
 
-int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env) {
+int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
+             Signals& signals) {
   std::string error;
   bool in_use = false;
   std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
@@ -201,30 +207,44 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   io.err << "link: " << setup->description << "\n";
   if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
   Link link = setup->link();
-  Dots dots(io.err);
-  if (command != "probe") link.meter = &dots;
-  try {
-    if (command == "probe") {
-      const char* port = env("K55EEDI_PORT");
-      const PortDriverState driver =
-          setup->pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
+  if (command == "probe") {
+    const char* port = env("K55EEDI_PORT");
+    const PortDriverState driver =
+        setup->pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
+    try {
       return probe_command(link, *setup, driver, p.json, io);
+    } catch (const std::exception& e) {  // a failing port
+      io.err << "\nk55tool: " << e.what() << "\n";
+      return kRefused;
     }
+  }
+  // A read or a write finishes on a first signal, and stops at a page or
+  // frame boundary on a second.
+  const HeldSignals held(signals);
+  Dots dots(io.err);
+  SignalNotice notice(&dots, signals, io.err, "the " + command);
+  link.meter = &notice;
+  link.stop = &signals.stop;
+  int status = kRefused;
+  try {
     if (command == "read") {
-      return read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
+      status = read_command(link, p.words[0], backup_dir(default_pager_file(env)), io);
+    } else {
+      setup->take_store_error();
+      status = write_command(link, p.words[0], p.force, io);
+      const std::string store_error = setup->take_store_error();
+      if (status != kDone && !store_error.empty()) {
+        io.err << "k55tool: pager memory file " << setup->pager_file->path()
+               << " did not take the data: " << store_error << "\n";
+      }
     }
-    setup->take_store_error();
-    const int status = write_command(link, p.words[0], p.force, io);
-    const std::string store_error = setup->take_store_error();
-    if (status != kDone && !store_error.empty()) {
-      io.err << "k55tool: pager memory file " << setup->pager_file->path()
-             << " did not take the data: " << store_error << "\n";
-    }
-    return status;
+  } catch (const TransferStopped& stopped) {
+    io.err << "\nk55tool: " << command << " interrupted " << stopped.what()
+           << (command == "write" ? ": the pager must be written again" : "") << "\n";
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
-    return kRefused;
   }
+  return signals.count > 0 ? signal_status(signals) : status;
 }
 
 // The options each command takes, and its number of words (-1: at least 2).
@@ -247,14 +267,18 @@ const CommandShape* shape_of(const std::string& name) {
   return nullptr;
 }
 
-int batch(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int batch(const std::vector<std::string>& args, Streams io, const Environment& env,
+          Signals& signals) {
   std::string error;
   std::optional<BatchOptions> options =
       parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
   if (!options) return usage(io, error);
   options->answers_shown = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
   Dots dots(io.err);
-  return batch_command(*options, env, io.in, &dots, io);
+  BatchSeams seams;
+  seams.meter = &dots;
+  seams.signals = &signals;
+  return batch_command(*options, env, io.in, io, seams);
 }
 
 }  // namespace
@@ -265,7 +289,10 @@ void print_help(std::ostream& out) {
       << kHelpAfterNames;
 }
 
-int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env) {
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
+             Signals* signals) {
+  Signals unsignalled;
+  Signals& stop_signals = signals != nullptr ? *signals : unsignalled;
   if (args.empty()) return usage(io, "no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -276,7 +303,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     io.out << version_text("k55tool");
     return kDone;
   }
-  if (command == "batch") return batch(args, io, env);
+  if (command == "batch") return batch(args, io, env, stop_signals);
   const CommandShape* shape = shape_of(command);
   if (shape == nullptr) return usage(io, "unknown command '" + command + "'");
   const Parsed p = parse(args);
@@ -295,7 +322,7 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
     const std::vector<std::string> assignments(p.words.begin() + 2, p.words.end());
     return set_command(p.words[0], p.words[1], assignments, p.force, io);
   }
-  return transfer(command, p, io, env);
+  return transfer(command, p, io, env, stop_signals);
 }
 
 }  // namespace k55

@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "link/ppdev_port.h"
 #include "model/images.h"
+#include "tool/signals.h"
 
 namespace k55 {
 
@@ -52,8 +53,10 @@ int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& dri
 
 // The whole command line (without the programme's name); the link and the
 // backups folder come from `env`, the operator's answers during a batch from
-// `io.in`.
-int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env);
+// `io.in`. A transfer and a batch hold the stop signals of `signals` (when
+// given) and finish as they ask.
+int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
+             Signals* signals = nullptr);
 void print_help(std::ostream& out);
 
 }  // namespace k55

@@ -6,6 +6,7 @@
 
 #include "codec/byte_names.h"
 #include "files/backup.h"
+#include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "tool/common.h"
@@ -20,6 +21,13 @@ void rest_lines(Link& link) {
   reset_5001(link);
 }
 
+// The lines at rest after a transfer stopped at a boundary, as its end
+// leaves them.
+void rest_after_stop(Link& link) {
+  release_pin(link);
+  reset_5001(link);
+}
+
 }  // namespace
 
 bool powered(Link& link, Streams io) {
@@ -30,7 +38,12 @@ bool powered(Link& link, Streams io) {
 
 std::string read_pager(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
-  read_pager(link, img, nullptr);
+  try {
+    read_pager(link, img, nullptr);
+  } catch (const TransferStopped& stopped) {
+    rest_after_stop(link);
+    throw TransferStopped(std::string("in the read, ") + stopped.what());
+  }
   rest_lines(link);
   const std::string nobody = nothing_answered(img);
   io.err << (nobody.empty() ? "ok!" : "fail!") << "\n";
@@ -39,8 +52,19 @@ std::string read_pager(Link& link, Images& img, Streams io) {
 
 bool write_pager(Link& link, Images& img, Streams io) {
   io.err << "Write to pager..." << std::flush;
-  VerifyingRelay progress(nullptr, [&io] { io.err << "\nVerifying..." << std::flush; });
-  const bool same = write_and_verify(link, img, &progress);
+  bool verifying = false;
+  VerifyingRelay progress(nullptr, [&io, &verifying] {
+    verifying = true;
+    io.err << "\nVerifying..." << std::flush;
+  });
+  bool same = false;
+  try {
+    same = write_and_verify(link, img, &progress);
+  } catch (const TransferStopped& stopped) {
+    rest_after_stop(link);
+    if (!verifying) throw;
+    throw TransferStopped(std::string("in the verification, ") + stopped.what());
+  }
   rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.

@@ -25,6 +25,7 @@ import pty
 import re
 import secrets
 import shutil
+import shlex
 import signal
 import subprocess
 import sys
@@ -727,6 +728,23 @@ def scenario_signals(env):
     check(t.wait_exit() == 128 + signal.SIGTERM, "exit status after SIGTERM")
     t.check_restored()
 
+    # SIGTERM during a write on real time: the write ends and verifies, then
+    # the programme; a second one stops the write at a page or frame boundary.
+    for signals, told in ((1, r"k55eedi: stopped by signal 15 once the transfer had ended: the pager was written and verified"),
+                          (2, r"k55eedi: interrupted after (EEPROM page \d+ of 16|array frame \d of 3): the pager must be written again")):
+        t = env.start(extra_env={"K55EEDI_CLOCK": "real"})
+        t.wait_screen(page1, "page 1 on real time")
+        t.keys("F1")
+        message(t, " Write to pager...")
+        children = children_of(int(t.pane("#{pane_pid}")))
+        for n in range(signals):
+            if n:
+                time.sleep(0.2)
+            os.kill(children[0], signal.SIGTERM)
+        check(t.wait_exit(timeout=20) == 128 + signal.SIGTERM, "exit status after %d SIGTERM in a write" % signals)
+        t.check_restored()
+        check(re.search(told, t.stderr()), "after %d SIGTERM in a write: %r" % (signals, t.stderr()))
+
 
 def scenario_way_out(env):
     """On 80 x 24 the notice says how to quit, and Esc or Ctrl+C then Y quits;
@@ -1121,28 +1139,33 @@ def scenario_batch(env):
         with open(journal) as f:
             return f.read().splitlines()
 
-    # On real time each pager takes seconds: the kill lands inside pager 2.
+    def verified():
+        return [r["pager"] for r in map(json.loads, lines()[1:]) if r["outcome"] == "verified"]
+
+    # On real time each pager takes seconds: the kill lands inside pager 2,
+    # after its started line.
     first = subprocess.Popen([env.tool] + run + ["--journal", journal], stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=tool_env("box1", {"K55EEDI_CLOCK": "real"}))
     first.stdin.write(b"\n" * 40)
     first.stdin.flush()
     deadline = time.time() + 60
-    while len(lines()) < 2 and time.time() < deadline and first.poll() is None:
+    while len(verified()) < 2 and time.time() < deadline and first.poll() is None:
         time.sleep(0.05)
     time.sleep(1.5)
     first.kill()
     first.wait()
-    cut = lines()
-    check(len(cut) == 2, "journal when killed: %r" % cut)
-    check(all(json.loads(line)["outcome"] == "verified" for line in cut), "journal when killed: %r" % cut)
+    cut = [json.loads(line) for line in lines()[1:]]
+    check(verified() == [0, 1], "journal when killed: %r" % cut)
+    check([(r["pager"], r["outcome"]) for r in cut[4:]] == [(2, "started")], "journal when killed: %r" % cut)
 
     rest = subprocess.run([env.tool] + run + ["--resume", journal], input="\n" * 40, env=tool_env("box2"),
                           capture_output=True, text=True, timeout=60)
     check(rest.returncode == 0, "resumed run: status %d, %r" % (rest.returncode, rest.stderr[-2000:]))
-    check("resuming at pager 2" in rest.stderr, "resumed run: %r" % rest.stderr[:2000])
+    check("note: pager 2 was started and has no outcome in the journal: it is written again\nresuming at pager 2"
+          in rest.stderr, "resumed run: %r" % rest.stderr[:2000])
     check(rest.stdout == "batch: 38 verified, 0 skipped, 0 not done, of pagers 2 to 39\n", "resumed run: %r" % rest.stdout)
-    records = [json.loads(line) for line in lines()]
+    records = [r for r in map(json.loads, lines()[1:]) if r["outcome"] != "started"]
     check([r["pager"] for r in records] == list(range(40)), "pagers in the journal: %s" % [r["pager"] for r in records])
     for r in records:
         k = r["pager"]
@@ -1155,6 +1178,83 @@ def scenario_batch(env):
                            capture_output=True, text=True, timeout=30)
     values = {s["key"]: s["value"] for s in json.loads(shown.stdout)["settings"]}
     check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
+
+
+def scenario_batch_signals(env):
+    """Ctrl+C during k55tool write and batch on real time: a first one lets the
+    pager finish and verify, a second stops at a page boundary; a run without
+    --journal goes on from the command it prints."""
+    config = os.path.join(env.work, "box.cfg")
+    made = subprocess.run([env.tool, "read", config], env=env.process_env(None), capture_output=True, text=True, timeout=30)
+    check(made.returncode == 0, "k55tool read: %r" % made.stderr)
+    other = os.path.join(env.work, "other.cfg")
+    changed = subprocess.run([env.tool, "set", config, other, "baudrate=512", "address[0].pn=0000008"],
+                             capture_output=True, text=True, timeout=30)
+    check(changed.returncode == 0, "k55tool set: %r" % changed.stderr)
+
+    def interrupted(args, extra, signals):
+        """args run on real time; `signals` SIGINTs, 0.2 s apart, once the write has begun."""
+        p = subprocess.Popen([env.tool] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=env.process_env(dict({"K55EEDI_CLOCK": "real"}, **extra)))
+        p.stdin.write(b"\n" * 5)
+        p.stdin.flush()
+        err = b""
+        while b"Write to pager..." not in err:
+            ch = p.stderr.read(1)
+            check(ch != b"", "ended before the write: %r" % err)
+            err += ch
+        for n in range(signals):
+            if n:
+                time.sleep(0.2)
+            p.send_signal(signal.SIGINT)
+        out, rest = p.communicate(timeout=60)
+        return p.returncode, out.decode(), (err + rest).decode()
+
+    def holds(pager, cfg):
+        """The virtual pager's memory file holds the configuration's bytes."""
+        with open(pager, "rb") as a, open(cfg, "rb") as b:
+            return a.read() == b.read()
+
+    # write: the first Ctrl+C lets the write end and verify.
+    pager = os.path.join(env.root, "one.bin")
+    status, _, err = interrupted(["write", other], {"K55EEDI_PAGER": pager}, 1)
+    check(status == 130, "write and Ctrl+C: status %d, %r" % (status, err))
+    check("Finishing the write; press Ctrl+C again to stop after the current page" in err and "ok!" in err,
+          "write and Ctrl+C: %r" % err)
+    check(holds(pager, other), "write and Ctrl+C: the pager does not hold the file")
+
+    # batch without --journal: pager 0 finishes, the run stops and says how to go on.
+    box = os.path.join(env.root, "box") + "/"
+    status, out, err = interrupted(["batch", config, "--count", "3", "--step", "32"], {"K55EEDI_PAGER": box}, 1)
+    check(status == 130, "batch and Ctrl+C: status %d, %r" % (status, err))
+    check("Finishing pager 0; press Ctrl+C again to stop after the current page" in err, "batch and Ctrl+C: %r" % err)
+    check(out == "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n", "batch and Ctrl+C: %r" % out)
+    journal = re.search(r"^journal: (.*)$", err, re.M).group(1)
+    check(journal.startswith(os.path.join(env.state, "k55eedi", "runs") + "/"), "journal %s" % journal)
+    check(os.stat(journal).st_mode & 0o777 == 0o600 and os.stat(os.path.dirname(journal)).st_mode & 0o777 == 0o700,
+          "the journal of the state folder is not its owner's alone")
+    with open(journal) as f:
+        records = [json.loads(line) for line in f.read().splitlines()[1:]]
+    check([(r["pager"], r["outcome"]) for r in records] == [(0, "started"), (0, "verified")], "journal: %r" % records)
+    go_on = re.search(r"^To go on: (.*)$", err, re.M).group(1)
+    check(go_on == "k55tool batch --resume " + journal, "to go on: %r" % go_on)
+
+    # A second Ctrl+C on the resumed run: pager 1 stops at a page boundary and
+    # is to be written again.
+    status, out, err = interrupted(shlex.split(go_on)[1:], {"K55EEDI_PAGER": box}, 2)
+    check(status == 130, "two Ctrl+C: status %d, %r" % (status, err))
+    with open(journal) as f:
+        last = json.loads(f.read().splitlines()[-1])
+    check(last["pager"] == 1 and last["outcome"] == "interrupted", "two Ctrl+C: %r" % last)
+    check(re.fullmatch(r"interrupted after (EEPROM page \d+ of 16|array frame \d of 3): the pager must be written again",
+                       last["reason"]), "two Ctrl+C: %r" % last)
+    check(re.search(r"^To go on: " + re.escape(go_on) + "$", err, re.M), "two Ctrl+C: %r" % err)
+
+    done = subprocess.run([env.tool] + shlex.split(go_on)[1:], input="\n" * 5, capture_output=True, text=True,
+                          env=env.process_env({"K55EEDI_PAGER": box}), timeout=60)
+    check(done.returncode == 0, "resumed: status %d, %r" % (done.returncode, done.stderr[-2000:]))
+    check("note: pager 1 was interrupted: it is written again" in done.stderr, "resumed: %r" % done.stderr[:2000])
+    check(done.stdout == "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 2\n", "resumed: %r" % done.stdout)
 
 
 # ------------------------------------------------------- through the stand-in
@@ -1452,10 +1552,11 @@ SCENARIOS = {
     "status": scenario_status,
     "tool": scenario_tool,
     "batch": scenario_batch,
+    "batch_signals": scenario_batch_signals,
     "standin": scenario_standin,
     "standin_tool": scenario_standin_tool,
 }
-NO_TMUX = {"tool", "batch", "standin_tool"}
+NO_TMUX = {"tool", "batch", "batch_signals", "standin_tool"}
 
 
 def main():

@@ -132,5 +132,74 @@ TEST(PagerLink, LinesAtRestBetweenFrames) {
   EXPECT_EQ(b.pager.timing_violations(), 0u);
 }
 
+// Asks the transfer to stop once it has moved `after` units of one kind, as
+// a second Ctrl+C in the middle of a page or frame does.
+class StopAfter : public TransferMeter {
+ public:
+  StopAfter(StopRequest& stop, bool cells, int after) : stop_(stop), cells_(cells), after_(after) {}
+  void eeprom_byte() override { step(!cells_); }
+  void array_cell() override { step(cells_); }
+
+ private:
+  void step(bool counted) {
+    if (counted && ++seen_ == after_) stop_.asked = 1;
+  }
+  StopRequest& stop_;
+  bool cells_;
+  int after_;
+  int seen_ = 0;
+};
+
+// A stop asked inside a page or a frame lets it end: the pager holds whole
+// pages and whole arrays, each either old or new, and no line broke its timing.
+TEST(PagerLink, AStopIsTakenAtThePageOrFrameBoundaryAfterIt) {
+  struct Case {
+    bool cells;
+    int after;         // the byte or cell of the write at which the stop is asked
+    const char* what;  // how far the write got
+    int new_bytes;     // of the image
+    int new_arrays;
+  };
+  const Case cases[] = {
+      {false, 1, "after EEPROM page 1 of 16", 8, 0},
+      {false, 44, "after EEPROM page 6 of 16", 48, 0},
+      {false, 128, "after array frame 0 of 3", 128, 0},
+      {true, 40, "after array frame 2 of 3", 128, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench b;
+    const pager::Memory old = b.pager.memory();
+    Images img = pattern();
+    StopRequest stop;
+    StopAfter meter(stop, c.cells, c.after);
+    b.link.meter = &meter;
+    b.link.stop = &stop;
+    reset_5001(b.link);
+    ini_pin(b.link);
+    try {
+      wr_page(b.link, img.databufout, 0);
+      for (uint16_t a = 1; a <= 3; ++a) wr_array(b.link, img, a);
+      ADD_FAILURE() << "no stop";
+    } catch (const TransferStopped& stopped) {
+      EXPECT_STREQ(stopped.what(), c.what);
+    }
+    release_pin(b.link);
+    reset_5001(b.link);
+    const pager::Memory& held = b.pager.memory();
+    for (int i = 0; i < 128; ++i) {
+      ASSERT_EQ(held[i], i < c.new_bytes ? img.databufout[i] : old[i]) << "byte " << i;
+    }
+    const Cells* written[] = {&img.warray1, &img.warray2, &img.warray3};
+    for (int a = 0; a < 3; ++a) {
+      const auto from = held.begin() + 128 + 38 * a;
+      const bool now = std::equal(from, from + 38, written[a]->begin());
+      const bool before = std::equal(from, from + 38, old.begin() + 128 + 38 * a);
+      EXPECT_TRUE(a < c.new_arrays ? now : before) << "array " << a + 1;
+    }
+    EXPECT_EQ(b.pager.timing_violations(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace k55

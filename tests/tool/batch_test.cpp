@@ -2,79 +2,14 @@
 // a pager that fails and is tried again, and a run cut off and resumed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
-#include "json_parse.h"
-#include "tool/common.h"
-#include "tool_support.h"
+#include "batch_support.h"
 
 namespace k55::test {
 namespace {
-
-// The shipped configuration numbers its four active addresses 2004000,
-// 2004008, 2004016 and 2004024; a step of 32 keeps the pagers apart.
-constexpr int64_t kFirst = 2004000;
-constexpr int64_t kApart = 32;
-
-class BatchTest : public ToolTest {
- protected:
-  void SetUp() override {
-    ToolTest::SetUp();
-    config = write("box.bin", shipped());
-  }
-  std::vector<std::pair<std::string, std::string>> env(const std::string& box) const {
-    return {{"K55EEDI_PAGER", path(box) + "/"}, {"XDG_STATE_HOME", path("state")}};
-  }
-  Output batch(const std::vector<std::string>& options, const std::string& input,
-               const std::string& box = "box") const {
-    std::vector<std::string> args{"batch", config};
-    args.insert(args.end(), options.begin(), options.end());
-    return run_with_input(input, args, env(box));
-  }
-  // The journal, a parsed object per line.
-  std::vector<Json> journal() const {
-    std::ifstream in(path("run.jsonl"));
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) {
-      std::optional<Json> j = JsonReader::parse(line);
-      EXPECT_TRUE(j) << "not JSON: " << line;
-      if (j) lines.push_back(*j);
-    }
-    return lines;
-  }
-  // The number of `address` (0 to 3) that the memory file holds.
-  std::string number_in(const std::string& file, int address) const {
-    std::ostringstream out;
-    std::ostringstream err;
-    Images img;
-    if (!load_read_side(path(file), img, {out, err})) return err.str();
-    Record rec;
-    decode(img, rec);
-    return std::string(rec.address[address].pn, 7);
-  }
-  std::string config;
-};
-
-std::string pn(int64_t number) {
-  return std::to_string(number);
-}
-
-std::string text(const Json& line, const char* name) {
-  const Json* member = line.find(name);
-  return member != nullptr ? member->text : std::string("(none)");
-}
-
-int64_t pager_of(const Json& line) {
-  const Json* member = line.find("pager");
-  return member != nullptr ? static_cast<int64_t>(member->number) : -1;
-}
-
-std::string box_file(const std::string& box, int n) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/%04d.bin", n);
-  return box + name;
-}
 
 TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
   // The seventh pager of the box is badly seated once: a bit reads back wrong.
@@ -87,7 +22,7 @@ TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
   EXPECT_NE(o.err.find("Next: pager 39 (40 of 40), numbers 2005248 2005256 2005264 2005272."),
             std::string::npos);
 
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 41u);
   const Json& failed = lines[6];
   EXPECT_EQ(pager_of(failed), 6);
@@ -122,41 +57,36 @@ TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
   EXPECT_FALSE(exists("box/0007.faults"));
 }
 
-TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
-  const std::vector<std::string> run_options{"--count", "10", "--step", "32", "--first", "1000000"};
-  std::vector<std::string> first = run_options;
-  first.insert(first.end(), {"--journal", path("run.jsonl")});
+TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
+  const std::vector<std::string> first{"--count", "10",      "--step",    "32",
+                                       "--first", "1000000", "--journal", path("run.jsonl")};
   // Four pagers, then the input ends, as when the operator is cut off.
   const Output cut = batch(first, std::string(4, '\n'));
   EXPECT_EQ(cut.status, 1) << cut.err;
   EXPECT_EQ(cut.out, "batch: 4 verified, 0 skipped, 6 not done, of pagers 0 to 9\n");
-  // The power fails while the fifth pager's line is being written.
+  EXPECT_NE(cut.err.find("To go on: k55tool batch --resume " + path("run.jsonl") + "\n"),
+            std::string::npos)
+      << cut.err;
+  // The power fails while the fifth pager's first line is being written.
   std::ofstream(path("run.jsonl"), std::ios::app) << R"({"time":"2026-12-24T21:30:46Z","pag)";
 
-  // Another journal, a different run, or a second run into the same journal
-  // are refused before anything is written.
-  std::vector<std::string> other = run_options;
-  other[3] = "64";
-  other.insert(other.end(), {"--resume", path("run.jsonl")});
-  const Output mismatch = batch(other, "\n", "box2");
-  EXPECT_EQ(mismatch.status, 1);
-  EXPECT_NE(mismatch.err.find("line 2: pager 1 is not what this run gives it"), std::string::npos)
-      << mismatch.err;
+  // A journal that is not there, or a second start into the same journal,
+  // is refused before anything is written.
   const Output missing =
-      batch({"--count", "10", "--step", "32", "--resume", path("none.jsonl")}, "\n", "box2");
+      run_with_input("\n", {"batch", "--resume", path("none.jsonl")}, env("box2"));
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("cannot read journal"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("cannot use journal " + path("none.jsonl") + ": No such file"),
+            std::string::npos)
+      << missing.err;
   const Output again = batch(first, "\n", "box2");
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.err.find("already holds a run; --resume"), std::string::npos) << again.err;
   EXPECT_FALSE(exists("box2"));
 
-  std::vector<std::string> resume = run_options;
-  resume.insert(resume.end(), {"--resume", path("run.jsonl")});
-  const Output rest = batch(resume, std::string(6, '\n'), "box2");
+  const Output rest =
+      run_with_input(std::string(6, '\n'), {"batch", "--resume", path("run.jsonl")}, env("box2"));
   ASSERT_EQ(rest.status, 0) << rest.err;
-  EXPECT_NE(rest.err.find("line 5 is no whole line, cut off while being written: set aside the "
-                          "pager it was about"),
+  EXPECT_NE(rest.err.find("line 10 is no whole line, cut off while being written"),
             std::string::npos)
       << rest.err;
   EXPECT_NE(rest.err.find("resuming at pager 4"), std::string::npos);
@@ -171,7 +101,7 @@ TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
     const std::optional<Json> j = JsonReader::parse(line);
-    if (lines == 4) {
+    if (lines == 9) {
       EXPECT_FALSE(j) << line;
       continue;
     }
@@ -179,9 +109,8 @@ TEST_F(BatchTest, ARunCutOffResumesAfterItsLastVerifiedPager) {
     if (text(*j, "outcome") == "verified") verified.push_back(pager_of(*j));
   }
   EXPECT_EQ(verified, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  const Output done = batch(resume, "", "box3");
-  EXPECT_EQ(done.status, 0);
-  EXPECT_NE(done.err.find("line 5 is no pager's line, cut off"), std::string::npos) << done.err;
+  const Output done = run({"batch", config, "--resume", path("run.jsonl")}, env("box3"));
+  EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "batch: every pager of the run is verified; nothing to do\n");
 }
 
@@ -195,7 +124,7 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_NE(o.err.find("No power supply error!\nPager 1 not done: r retries, s skips it"),
             std::string::npos)
       << o.err;
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(text(lines[1], "outcome"), "failed");
   EXPECT_EQ(text(lines[1], "reason"), "No power supply error!");
@@ -207,6 +136,19 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_EQ(text(lines[3], "outcome"), "verified");
   EXPECT_EQ(number_in("box/0003.bin", 0), "2004064");
   EXPECT_FALSE(exists("box/0004.bin"));
+
+  // The resumed run does the skipped pager and the one never reached, and
+  // only these.
+  const Output rest = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box2"));
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("note: pager 1 was skipped: it is written again"), std::string::npos)
+      << rest.err;
+  EXPECT_EQ(rest.out,
+            "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 3 (the 2 not verified "
+            "before)\n");
+  EXPECT_EQ(number_in("box2/0001.bin", 0), "2004032");
+  EXPECT_EQ(number_in("box2/0002.bin", 0), "2004096");
+  EXPECT_FALSE(exists("box2/0003.bin"));
 }
 
 // --auto reads no answer between pagers: the power-detect line tells each
@@ -231,7 +173,7 @@ TEST_F(BatchTest, AutoMovesOnWhenThePagerIsSwapped) {
        }) {
     EXPECT_NE(o.err.find(told), std::string::npos) << told << "\nin:\n" << o.err;
   }
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(text(lines[1], "outcome"), "failed");
   EXPECT_EQ(text(lines[2], "outcome"), "verified");
@@ -256,7 +198,7 @@ TEST_F(BatchTest, FirstNumbersTheFirstActiveAddress) {
       batch({"--count", "2", "--step", "24", "--first", "1000000", "--journal", path("run.jsonl")},
             "\n\n");
   ASSERT_EQ(o.status, 0) << o.err;
-  const std::vector<Json> lines = journal();
+  const std::vector<Json> lines = outcomes();
   ASSERT_EQ(lines.size(), 2u);
   const Json* numbers = lines[1].find("numbers");
   ASSERT_NE(numbers, nullptr);
@@ -319,6 +261,8 @@ TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
       {"--count", "2", "--automatic"},
       {"--count", "2", "other.bin"},
       {"--count", "2", "--journal", "a.jsonl", "--resume", "b.jsonl"},
+      {"--numbers", "list.txt", "--step", "32"},
+      {"--numbers"},
   };
   for (const std::vector<std::string>& options : bad) {
     const Output o = batch(options, "\n");
@@ -326,6 +270,175 @@ TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
     EXPECT_NE(o.err.find("k55tool: batch: "), std::string::npos) << o.err;
   }
   EXPECT_FALSE(exists("box"));
+}
+
+// A run skipped through to its end is still not done.
+TEST_F(BatchTest, ASkippedPagerKeepsTheRunFromCountingAsDone) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0002.faults")) << "nopower";
+  const Output o = batch({"--count", "2", "--step", "32"}, "\n\ns\n");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "batch: 1 verified, 1 skipped, 0 not done, of pagers 0 to 1\n");
+  EXPECT_NE(o.err.find("To go on: k55tool batch --resume "), std::string::npos) << o.err;
+}
+
+// A customer's list: each line the numbers of one pager's active addresses,
+// however they are spaced.
+TEST_F(BatchTest, NumbersFromAnUnevenListGoToThePagersLineByLine) {
+  std::ofstream(path("list.txt")) << "2005000, 2005008 2005016,2005024\n"
+                                  << "  1500000\t1500008 ,1500016   1500024  \r\n"
+                                  << "16 24 32 40\n";
+  const Output o = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n\n\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n");
+  EXPECT_EQ(number_in("box/0001.bin", 3), "2005024");
+  EXPECT_EQ(number_in("box/0002.bin", 0), "1500000");
+  EXPECT_EQ(number_in("box/0003.bin", 1), "0000024");
+  const std::vector<Json> lines = outcomes();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(text(*lines[2].find("numbers"), "address[3].pn"), "0000040");
+  // The journal keeps the list: --resume goes on without it.
+  const std::vector<Json> whole = journal();
+  const Json* list = whole[0].find("list");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->items.size(), 3u);
+  EXPECT_EQ(list->items[1].items[2].text, "1500016");
+}
+
+TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) {
+  const std::string good = "2005000 2005008 2005016 2005024\n";
+  struct Case {
+    std::string list;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {good + "2005032 2005040 2005048\n", "line 2: 3 numbers for the 4 active addresses"},
+      {good + "2005032 2005040 20050x8 2005056\n",
+       "line 2: '20050x8' is no pager number (up to seven digits)"},
+      {good + "2005032 2005040 20050480 2005056\n", "line 2: '20050480' is no pager number"},
+      {good + "\n", "line 2: no numbers (one line for each pager)"},
+      {good + "2005032 2005040 2005016 2005056\n",
+       "line 2: Address 3 (PN 2005016) is the number of LIST line 1 Address 3\n"},
+      {good + "2005032 2005041 2005048 2005056\n",
+       "line 2: Address 1 (PN 2005032): Frames of Adr 1 & 2 must be same!"},
+      {"2007664 2007672 2007680 2007688\n", "line 1: Address 1 (PN 2007664): Adr. input err!"},
+      {"", "holds no pager's numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    std::ofstream(path("list.txt")) << c.list;
+    const Output o = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n\n");
+    EXPECT_EQ(o.status, 1);
+    std::string refusal = c.refusal;
+    if (const size_t at = refusal.find("LIST"); at != std::string::npos)
+      refusal.replace(at, 4, path("list.txt"));
+    EXPECT_NE(o.err.find("k55tool: refused, nothing written: " + path("list.txt") + " " + refusal),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(exists("box"));
+    EXPECT_FALSE(exists("run.jsonl"));
+  }
+  const Output missing = batch({"--numbers", path("none.txt")}, "\n");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read " + path("none.txt")), std::string::npos) << missing.err;
+}
+
+// The whole plan and the check's verdict; no link, no journal, no state.
+TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
+  const Output o = batch({"--count", "3", "--step", "32", "--dry-run"}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "plan: " + config + " to 3 pagers, numbered by --step 32 --first 2004000\n" +
+                "pager 0: 2004000 2004008 2004016 2004024\n"
+                "pager 1: 2004032 2004040 2004048 2004056\n"
+                "pager 2: 2004064 2004072 2004080 2004088\n"
+                "check: every pager encodes and no number is given twice; nothing written\n");
+  const Output refused = batch({"--count", "2", "--dry-run", "--journal", path("run.jsonl")}, "");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("pager 1: 2004008 2004016 2004024 2004032\ncheck: refused: pager 1: "
+                             "Address 1 (PN 2004008) is the number of pager 0 Address 2"),
+            std::string::npos)
+      << refused.out;
+  std::ofstream(path("list.txt")) << "8 16 24 32\n";
+  const Output listed = batch({"--numbers", path("list.txt"), "--dry-run"}, "");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("numbered from the list " + path("list.txt") +
+                            "\npager 0: 0000008 0000016 0000024 0000032\n"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_FALSE(exists("box"));
+  EXPECT_FALSE(exists("run.jsonl"));
+  EXPECT_FALSE(exists("state"));
+}
+
+// Raises the stop signal at chosen EEPROM bytes of the whole run, as an
+// operator's Ctrl+C does.
+class SignalsAt : public TransferMeter {
+ public:
+  SignalsAt(Signals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
+  void eeprom_byte() override {
+    ++bytes_;
+    for (const int b : at_)
+      if (b == bytes_) note_signal(signals_, SIGINT);
+  }
+  void array_cell() override {}
+
+ private:
+  Signals& signals_;
+  std::vector<int> at_;
+  int bytes_ = 0;
+};
+
+// Pager 0 moves 384 EEPROM bytes (the read, the write, the verification);
+// pager 1's write starts at byte 513.
+TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
+  struct Case {
+    std::vector<int> at;
+    const char* told;
+    const char* outcome;
+    const char* reason;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {{530},
+       "Finishing pager 1; press Ctrl+C again to stop after the current page",
+       "verified",
+       "(none)",
+       "batch: 2 verified, 0 skipped, 1 not done, of pagers 0 to 2\n"},
+      {{530, 531},
+       "Stopping pager 1 after the current page",
+       "interrupted",
+       "interrupted after EEPROM page 3 of 16: the pager must be written again",
+       "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    const std::string journal = "run" + std::to_string(++n) + ".jsonl";
+    Signals signals;
+    SignalsAt meter(signals, c.at);
+    BatchSeams seams;
+    seams.meter = &meter;
+    seams.signals = &signals;
+    const Output o = batch_with({"--count", "3", "--step", "32", "--journal", path(journal)},
+                                "\n\n\n", seams, "box" + std::to_string(n));
+    EXPECT_EQ(o.status, 128 + SIGINT);
+    EXPECT_NE(o.err.find(c.told), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, c.summary);
+    EXPECT_NE(o.err.find("To go on: k55tool batch --resume " + path(journal)), std::string::npos);
+    const std::vector<Json> lines = outcomes(journal);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(pager_of(lines[1]), 1);
+    EXPECT_EQ(text(lines[1], "outcome"), c.outcome);
+    EXPECT_EQ(text(lines[1], "reason"), c.reason);
+    EXPECT_EQ(signals.held, 0);
+  }
+  // The interrupted pager is written again.
+  const Output rest =
+      run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box3"));
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("note: pager 1 was interrupted: it is written again"), std::string::npos);
+  EXPECT_EQ(number_in("box3/0001.bin", 0), pn(kFirst + kApart));
 }
 
 }  // namespace

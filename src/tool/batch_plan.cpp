@@ -1,0 +1,223 @@
+#include "tool/batch_plan.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "codec/pagernum.h"
+#include "tool/common.h"
+
+namespace k55 {
+
+namespace {
+
+std::string address_name(int address, const std::string& number) {
+  return "Address " + std::to_string(address + 1) + " (PN " + number + ")";
+}
+
+// Where the pager's numbers come from, for a refusal: "pager 3" or
+// "list.txt line 4".
+std::string pager_name(const RunDescription& run, int64_t k) {
+  if (run.listed()) return run.list_file + " line " + std::to_string(k + 1);
+  return "pager " + std::to_string(k);
+}
+
+// The smallest step, keeping frames, that sets the pagers' numbers apart.
+int64_t step_apart(const Numbers& numbers0) {
+  int64_t low = kLargestNumber;
+  int64_t high = 0;
+  for (const auto& [address, number] : numbers0) {
+    low = std::min(low, number);
+    high = std::max(high, number);
+  }
+  return ((high - low) / 8 + 1) * 8;
+}
+
+// Every pager of the run encodes and no number is given twice; else the
+// first pager and address that fails.
+std::string check_run(const Plan& plan) {
+  std::map<int64_t, std::pair<int64_t, int>> given;
+  Images img;
+  const int64_t count = static_cast<int64_t>(plan.pagers.size());
+  for (int64_t k = 0; k < count; ++k) {
+    const std::string refused = encode_pager(plan, k, img);
+    if (!refused.empty()) return pager_name(plan.run, k) + ": " + refused;
+    for (const auto& [address, number] : plan.pagers[k]) {
+      const auto [at, fresh] = given.emplace(number, std::make_pair(k, address));
+      if (fresh) continue;
+      std::string text = pager_name(plan.run, k) + ": " + address_name(address, pn_text(number)) +
+                         " is the number of " + pager_name(plan.run, at->second.first) +
+                         " Address " + std::to_string(at->second.second + 1);
+      if (!plan.run.listed()) {
+        text += "; a --step of " + std::to_string(step_apart(plan.pagers[0])) +
+                " keeps the pagers' numbers apart";
+      }
+      return text;
+    }
+  }
+  return {};
+}
+
+// The numbers of each pager from the run's step or list; a list line that
+// does not give one number per active address is refused.
+std::string number_pagers(const std::map<int, int64_t>& configured, Plan& plan) {
+  const RunDescription& run = plan.run;
+  plan.pagers.clear();
+  if (!run.listed()) {
+    Numbers first = configured;
+    const int64_t shift = *run.first - configured.begin()->second;
+    for (auto& [address, number] : first) number += shift;
+    for (int64_t k = 0; k < run.count; ++k) {
+      Numbers n;
+      for (const auto& [address, number] : first) n[address] = number + k * run.step;
+      plan.pagers.push_back(n);
+    }
+    return {};
+  }
+  for (size_t k = 0; k < run.list.size(); ++k) {
+    const std::vector<int64_t>& line = run.list[k];
+    if (line.size() != configured.size()) {
+      return pager_name(run, static_cast<int64_t>(k)) + ": " + std::to_string(line.size()) +
+             " numbers for the " + std::to_string(configured.size()) + " active addresses";
+    }
+    Numbers n;
+    size_t i = 0;
+    for (const auto& [address, number] : configured) n[address] = line[i++];
+    plan.pagers.push_back(n);
+  }
+  return {};
+}
+
+// One number of a list: up to seven digits.
+std::optional<int64_t> list_number(const std::string& word) {
+  if (word.empty() || word.size() > 7) return std::nullopt;
+  int64_t value = 0;
+  for (const char ch : word) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string pn_text(int64_t number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%07lld", static_cast<long long>(number));
+  return text;
+}
+
+std::string numbers_line(const Numbers& numbers) {
+  std::string line;
+  for (const auto& [address, number] : numbers) line += (line.empty() ? "" : " ") + pn_text(number);
+  return line;
+}
+
+std::string pn_key(int address) {
+  return "address[" + std::to_string(address) + "].pn";
+}
+
+bool load_run_config(const std::string& path, RunDescription& run, Streams io) {
+  Images img;
+  if (!load_read_side(path, img, io)) return false;
+  run.config = path;
+  run.bytes = read_side_bytes(img);
+  return true;
+}
+
+int read_numbers_list(const std::string& path, std::vector<std::vector<int64_t>>& list,
+                      std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return kTrouble;
+  }
+  list.clear();
+  int line_no = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++line_no;
+    const std::string where = path + " line " + std::to_string(line_no);
+    if (static_cast<int64_t>(list.size()) == kMaxPagers) {
+      *error = where + ": more than " + std::to_string(kMaxPagers) + " pagers";
+      return kRefused;
+    }
+    std::vector<int64_t> numbers;
+    size_t at = 0;
+    for (;;) {
+      at = line.find_first_not_of(" \t,\r", at);
+      if (at == std::string::npos) break;
+      const size_t end = std::min(line.find_first_of(" \t,\r", at), line.size());
+      const std::string word = line.substr(at, end - at);
+      const std::optional<int64_t> number = list_number(word);
+      if (!number) {
+        *error = where + ": '" + word + "' is no pager number (up to seven digits)";
+        return kRefused;
+      }
+      numbers.push_back(*number);
+      at = end;
+    }
+    if (numbers.empty()) {
+      *error = where + ": no numbers (one line for each pager)";
+      return kRefused;
+    }
+    list.push_back(std::move(numbers));
+  }
+  if (in.bad()) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return kTrouble;
+  }
+  if (list.empty()) {
+    *error = path + " holds no pager's numbers";
+    return kRefused;
+  }
+  return kDone;
+}
+
+int make_plan(const RunDescription& run, Plan& plan, std::string* refused, Streams io) {
+  plan.run = run;
+  place_read_side(run.bytes, plan.img);
+  const std::vector<std::string> found = check_findings(plan.img);
+  if (!found.empty()) {
+    io.err << "k55tool: " << run.config << " fails the check:\n";
+    for (const std::string& f : found) io.err << "  " << f << "\n";
+    *refused = run.config + " fails the check";
+    return kRefused;
+  }
+  decode(plan.img, plan.rec);
+  std::map<int, int64_t> configured;
+  for (int a = 0; a < 4; ++a) {
+    if (plan.rec.address[a].pnenable == 0) continue;
+    configured[a] = std::stoll(std::string(plan.rec.address[a].pn, 7));
+  }
+  if (configured.empty()) {
+    *refused = run.config + " has no active address to number";
+    return kRefused;
+  }
+  if (run.listed()) plan.run.count = static_cast<int64_t>(run.list.size());
+  if (!run.listed() && !run.first) plan.run.first = configured.begin()->second;
+  *refused = number_pagers(configured, plan);
+  if (refused->empty()) *refused = check_run(plan);
+  return refused->empty() ? kDone : kRefused;
+}
+
+// A number of more than seven digits goes to the encoder as 9999999, which
+// it refuses as out of range.
+std::string encode_pager(const Plan& plan, int64_t k, Images& img) {
+  const Numbers& numbers = plan.pagers[k];
+  Record rec = plan.rec;
+  for (const auto& [address, number] : numbers) {
+    const bool typed = number >= 0 && number <= kLargestNumber;
+    std::memcpy(rec.address[address].pn, pn_text(typed ? number : kLargestNumber).c_str(), 7);
+  }
+  img = plan.img;
+  const uint8_t code = encode_record(rec, img);
+  if (code == kEncoded) return {};
+  const int address = refused_address(code);
+  const auto given = numbers.find(address);  // an inactive address keeps its number
+  const std::string shown =
+      given != numbers.end() ? pn_text(given->second) : std::string(rec.address[address].pn, 7);
+  return address_name(address, shown) + ":" + refusal_message(code);
+}
+
+}  // namespace k55

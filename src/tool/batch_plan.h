@@ -1,0 +1,74 @@
+// The plan of a production run: which numbers each pager of the run gets,
+// from a step or from a list, and the check of the whole run before anything
+// is written.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/images.h"
+#include "model/layout.h"
+#include "model/record.h"
+#include "tool/tool.h"
+
+namespace k55 {
+
+inline constexpr int64_t kMaxPagers = 100000;
+inline constexpr int64_t kLargestNumber = 9999999;  // seven digits
+
+// The numbers of one pager's active addresses: address (0 to 3) to number.
+using Numbers = std::map<int, int64_t>;
+
+// What a run is, as its journal's first line keeps it: the configuration
+// and how its pagers are numbered.
+struct RunDescription {
+  std::string config;  // the file's name as given
+  ConfigBytes bytes{};
+  int64_t count = 0;
+  // A stepped run: pager k's numbers are pager 0's advanced by k x step;
+  // `first` (when given) is the number of pager 0's first active address.
+  int64_t step = 8;
+  std::optional<int64_t> first;
+  // A run from a list (--numbers FILE): line k holds the numbers of pager k's
+  // active addresses, in the order of the addresses.
+  std::string list_file;
+  std::vector<std::vector<int64_t>> list;
+  bool listed() const { return !list_file.empty(); }
+};
+
+struct Plan {
+  RunDescription run;  // with `first` set for a stepped run
+  Images img;          // the configuration, on the read side
+  Record rec;
+  std::vector<Numbers> pagers;
+};
+
+// The configuration's bytes into `run`; false, told on io.err, when the file
+// cannot be read.
+bool load_run_config(const std::string& path, RunDescription& run, Streams io);
+// The lines of a numbers list: each line the numbers of one pager, separated
+// by commas or blanks. 0; else the exit status with the reason in *error,
+// naming the line at fault.
+int read_numbers_list(const std::string& path, std::vector<std::vector<int64_t>>& list,
+                      std::string* error);
+
+// The plan of `run`, every pager numbered, checked: the configuration
+// passes its check and encodes for every pager, with no number given twice.
+// 0; else the exit status, with the refusal in *refused ("pager 1: ...") or
+// a trouble told on io.err.
+int make_plan(const RunDescription& run, Plan& plan, std::string* refused, Streams io);
+// The write side of pager k; empty, or the encoder's refusal naming the
+// address and its number.
+std::string encode_pager(const Plan& plan, int64_t k, Images& img);
+
+// "2004000"
+std::string pn_text(int64_t number);
+// "2004000 2004008 ..."
+std::string numbers_line(const Numbers& numbers);
+// "address[0].pn"
+std::string pn_key(int address);
+
+}  // namespace k55

@@ -1,0 +1,88 @@
+// The journal of a production run: one JSON object a line. The first line
+// describes the run (the configuration's bytes and how the pagers are
+// numbered), so that the journal alone continues it; then each attempt at a
+// pager has a "started" line, on the disk before the pager is touched, and a
+// line with its outcome. The journal is a regular file, locked for the whole
+// run, so that no second run writes into it.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tool/batch_plan.h"
+#include "tool/tool.h"
+
+namespace k55 {
+
+// The calls through which the journal reaches its file, so that a test can
+// see each sync or make a write fail.
+struct JournalCalls {
+  ssize_t (*write)(int fd, const void* data, size_t size) = ::write;
+  int (*fsync)(int fd) = ::fsync;
+};
+
+// What one attempt at a pager came to.
+struct Attempt {
+  std::string outcome = "failed";  // "started", "verified", "failed", "skipped", "interrupted"
+  std::string difference;          // the first difference of a failed verification
+  std::string reason;              // why nothing was written, or how far an interrupted write got
+  std::string backup;              // what the pager held before
+};
+
+// The line of pager k's attempt; the header line of a run.
+std::string attempt_line(int64_t k, const Numbers& numbers, const Attempt& a);
+std::string header_line(const RunDescription& run);
+
+class Journal {
+ public:
+  enum class Opened { ok, in_use, unusable };
+
+  explicit Journal(JournalCalls calls = {}) : calls_(calls) {}
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  // A journal for a new run: a regular file, new, empty or holding only a
+  // first line cut off, locked; one
+  // `in_state` (the state folder's runs/) is a new file, its owner's alone.
+  // *error says why not.
+  Opened create(const std::string& path, bool in_state, std::string* error);
+  // An existing journal to continue, locked, with its whole text.
+  Opened reopen(const std::string& path, std::string* text, std::string* error);
+  // One line, whole and synced to the disk, or false with the system's
+  // reason ("No space left on device").
+  bool append(const std::string& line, std::string* error);
+  const std::string& path() const { return path_; }
+
+ private:
+  Opened open(const std::string& path, int flags, mode_t mode, std::string* error);
+  bool header_cut_off(off_t size) const;
+
+  JournalCalls calls_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// What the journal of a run tells of each pager: verified, or still to do
+// with the reason told to the operator.
+struct RunState {
+  std::map<int64_t, std::string> last;  // each pager's last outcome in the journal
+  std::vector<std::string> notes;       // lines cut off, attempts with no outcome
+  bool torn = false;                    // the last line was cut off
+};
+
+// The description in a journal's first line; false, with the reason, when
+// the text is not one of our journals.
+bool read_header(const std::string& text, const std::string& path, RunDescription& run,
+                 std::string* error);
+// The outcomes of the pagers of `plan` in the journal's text; false, with
+// the reason, for a line about a pager that is not what the plan gives it.
+bool read_outcomes(const std::string& text, const std::string& path, const Plan& plan,
+                   RunState& state, std::string* error);
+
+}  // namespace k55
