@@ -124,8 +124,9 @@ def scenarios():
 
 def told(lines):
     """What a run said, but for what differs between the links by nature:
-    the link line, the backup's name, the port's driver and the stand-in's own lines."""
-    return [l for l in lines if not l.startswith(("link:", "backup ", "port driver:", "ppdev-standin:"))]
+    the link line, the backup's and the journal's names, the port's driver and the
+    stand-in's own lines."""
+    return [l for l in lines if not l.startswith(("link:", "backup ", "journal: ", "port driver:", "ppdev-standin:"))]
 
 
 def alone(work, shipped, standin, tool, rules, lp):
