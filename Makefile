@@ -25,7 +25,8 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               tmux:tmux python3:python3 groff-base:groff \
               libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h \
               umockdev:/usr/lib/*/libumockdev-preload.so.0 \
-              bash-completion:/usr/share/bash-completion/bash_completion
+              bash-completion:/usr/share/bash-completion/bash_completion \
+              qemu-system-x86:qemu-system-x86_64 busybox-static:/bin/busybox cpio:cpio
 # What `make deb` needs beyond the programmes' build:
 DEB_NEEDS  := dpkg-dev:dpkg-shlibdeps fakeroot:fakeroot lintian:lintian
 

@@ -18,18 +18,20 @@ add_library(k55standin STATIC ${CMAKE_SOURCE_DIR}/tests/standin/cable_side.cpp
 target_include_directories(k55standin PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(k55standin PUBLIC k55_app PkgConfig::UMOCKDEV)
 
-add_executable(ppdev-standin ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_standin.cpp)
-target_link_libraries(ppdev-standin PRIVATE k55standin)
-
 # Loaded into the programme beside umockdev's library, which they must not
 # outrun: no sanitizer runtime of their own. Each stand-in's stops a programme
-# that umockdev's library did not load into.
-add_library(k55preload-check SHARED ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
-target_compile_options(k55preload-check PRIVATE -fno-sanitize=all)
-target_link_options(k55preload-check PRIVATE -fno-sanitize=all)
-target_link_libraries(k55preload-check PRIVATE ${CMAKE_DL_LIBS})
-target_compile_definitions(ppdev-standin PRIVATE K55_PRELOAD_CHECK="$<TARGET_FILE:k55preload-check>")
-add_dependencies(ppdev-standin k55preload-check)
+# that umockdev's library did not load into; the parallel port's also lets a
+# virtual machine's requests to KVM reach the kernel.
+add_library(k55ppdev-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_shim.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
+target_compile_options(k55ppdev-shim PRIVATE -fno-sanitize=all)
+target_link_options(k55ppdev-shim PRIVATE -fno-sanitize=all)
+target_link_libraries(k55ppdev-shim PRIVATE ${CMAKE_DL_LIBS})
+
+add_executable(ppdev-standin ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_standin.cpp)
+target_link_libraries(ppdev-standin PRIVATE k55standin)
+target_compile_definitions(ppdev-standin PRIVATE K55_PPDEV_SHIM="$<TARGET_FILE:k55ppdev-shim>")
+add_dependencies(ppdev-standin k55ppdev-shim)
 
 add_library(k55gpio-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/gpio_shim.cpp
                                 ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
@@ -82,3 +84,22 @@ foreach(scenario faults signals p5001)
                    --standin $<TARGET_FILE:gpio-standin> --through-standin ${scenario})
   set_tests_properties(e2e_gpio_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
+
+# The driver's rules tried one by one, on the kernel's drivers in a virtual
+# machine and through the stand-in alike.
+add_executable(ppdev-rules ${CMAKE_SOURCE_DIR}/tests/guest/ppdev_rules.cpp)
+
+# The parallel-port scenarios on the kernel's own drivers, in a virtual
+# machine behind the stand-in, without and with the printer driver lp: the
+# plain build only, each one boot of a few minutes on TCG.
+if(NOT K55_SANITIZE)
+  set(K55_GUEST ${CMAKE_SOURCE_DIR}/tests/guest/guest.py)
+  add_test(NAME guest.prepare COMMAND ${K55_PYTHON3} ${K55_GUEST} prepare ${CMAKE_BINARY_DIR}
+                                      $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-rules>)
+  set_tests_properties(guest.prepare PROPERTIES LABELS nosan TIMEOUT 300 FIXTURES_SETUP guest)
+  foreach(kind plain lp)
+    add_test(NAME guest.${kind} COMMAND ${K55_PYTHON3} ${K55_GUEST} run ${CMAKE_BINARY_DIR}
+                                        $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-standin> --${kind})
+    set_tests_properties(guest.${kind} PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
+  endforeach()
+endif()

@@ -119,9 +119,11 @@ bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
 bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::string& path,
                         const std::string&, std::string* error, bool* in_use) {
   return open_real(setup, env, error, [&] {
-    setup.device = PpdevPort::open(path, error, in_use);
-    setup.description = path;
-    return setup.device != nullptr;
+    std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use);
+    if (!port) return false;
+    setup.description = path + (port->shared() ? " shared with lp" : "");
+    setup.device = std::move(port);
+    return true;
   });
 }
 

@@ -9,12 +9,18 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "link/cable.h"
+#include "link/clock.h"
+#include "link/lines.h"
 
 namespace k55 {
 
@@ -41,10 +47,20 @@ constexpr uint8_t driven_bits(Reg reg) {
 std::atomic<int> g_claimed_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Only ioctl and close: safe inside a signal handler. Nothing is left to do
-// if one fails, so the results are not looked at.
+// Only ioctl, nanosleep and close: safe inside a signal handler. Nothing is
+// left to do if one fails, so the results are not looked at. SCL goes high
+// first and SDA after the settling time, a stop condition: the EEPROM never
+// sees the two lines move at once, wherever the run left them.
 void rest_and_release(int fd) {
-  unsigned char data = rest_bits(Reg::data);
+  unsigned char data = 0;
+  const uint8_t scl = cable_line(Line::scl).mask;
+  if (ioctl(fd, PPRDATA, &data) == 0 && (data & scl) == 0) {
+    data |= scl;
+    ioctl(fd, PPWDATA, &data);
+    const timespec settle{0, static_cast<long>(counts_to_ns(kLineSettle))};
+    nanosleep(&settle, nullptr);
+  }
+  data = rest_bits(Reg::data);
   ioctl(fd, PPWDATA, &data);
   ppdev_frob_struct control{driven_bits(Reg::control), rest_bits(Reg::control)};
   ioctl(fd, PPFCONTROL, &control);
@@ -62,11 +78,41 @@ std::string not_a_port(const std::string& path) {
   return path + ": not a parallel port device (use /dev/parportN)";
 }
 
-// Something that exists but is no ppdev device: a file, a folder, a terminal.
-bool is_other_file(const std::string& path) {
+// Whether the path is ppdev's character device; *err is 0 when it names
+// something else (a file, a folder, a terminal), else why it cannot be
+// looked at (ENOENT: nothing is there).
+bool is_port_device(const std::string& path, int* err) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return !S_ISCHR(st.st_mode) || major(st.st_rdev) != kPpdevMajor;
+  *err = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  return *err == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kPpdevMajor;
+}
+
+// The lock, then the claim: exclusive where no other driver shares the port.
+// The kernel refuses an exclusive claim with ENXIO while another driver, such
+// as the printer driver lp, is registered with the port; the descriptor that
+// asked cannot ask again, so the plain claim is made on a second one, while
+// the first keeps the lock. OpenStep::direction is left to the caller.
+struct Taken {
+  int fd = -1;
+  int lock_fd = -1;  // the first descriptor, when the claim is shared
+  OpenStep failed = OpenStep::direction;
+  int err = 0;
+};
+
+Taken take(const std::string& path, int fd) {
+  // Locked first, so a second programme is told at once instead of waiting in the claim.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return {-1, -1, OpenStep::lock, errno};
+  if (ioctl(fd, PPEXCL) != 0) return {-1, -1, OpenStep::exclusive, errno};
+  if (ioctl(fd, PPCLAIM) == 0) return {fd, -1, OpenStep::direction, 0};
+  if (errno != ENXIO) return {-1, -1, OpenStep::claim, errno};
+  const int shared = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (shared < 0) return {-1, -1, OpenStep::open, errno};
+  if (ioctl(shared, PPCLAIM) != 0) {
+    const int err = errno;
+    close(shared);
+    return {-1, -1, OpenStep::shared_claim, err};
+  }
+  return {shared, fd, OpenStep::direction, 0};
 }
 
 }  // namespace
@@ -90,58 +136,56 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
     return head + "port in use (another k55eedi or k55tool has it)";
   }
   if (step == OpenStep::exclusive && err == ENOTTY) return not_a_port(path);
-  if ((step == OpenStep::exclusive || step == OpenStep::claim) && (err == EBUSY || err == ENXIO)) {
-    return head + "another driver holds the port (e.g. the printer driver lp: sudo modprobe -r lp)";
+  if (step == OpenStep::shared_claim && err == ENXIO) {
+    return head + "another programme has the port to itself (it claimed the port exclusively)";
   }
-  static constexpr const char* kDoing[] = {"cannot open", "cannot lock", "cannot claim exclusively",
-                                           "cannot claim", "cannot set the data lines to output"};
+  static constexpr const char* kDoing[] = {
+      "cannot open",  "cannot lock",  "cannot claim exclusively",
+      "cannot claim", "cannot claim", "cannot set the data lines to output"};
   return head + kDoing[static_cast<int>(step)] + " (" + std::strerror(err) + ")";
 }
 
 std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string* error,
                                            bool* in_use) {
-  // Without waiting: a terminal or a FIFO named by mistake must not block the open.
-  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  // Nothing but the port's own device is opened: a file or a terminal named
+  // by mistake is neither written nor locked.
+  int err = 0;
+  if (!is_port_device(path, &err)) {
+    *error = err == 0 ? not_a_port(path) : port_open_message(path, OpenStep::open, err);
+    return nullptr;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    const int err = errno;
-    *error = is_other_file(path) ? not_a_port(path) : port_open_message(path, OpenStep::open, err);
+    *error = port_open_message(path, OpenStep::open, errno);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Locked first, so a second programme is told at once instead of waiting in the claim.
-  OpenStep step = OpenStep::lock;
-  bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (ok) {
-    step = OpenStep::exclusive;
-    ok = ioctl(fd, PPEXCL) == 0;
-  }
-  if (ok) {
-    step = OpenStep::claim;
-    ok = ioctl(fd, PPCLAIM) == 0;
-  }
+  Taken t = take(path, fd);
   int forward = 0;
-  if (ok) {
-    step = OpenStep::direction;
-    ok = ioctl(fd, PPDATADIR, &forward) == 0;
+  if (t.fd >= 0 && ioctl(t.fd, PPDATADIR, &forward) != 0) {
+    t.err = errno;
+    t.failed = OpenStep::direction;
+    ioctl(t.fd, PPRELEASE);
+    if (t.fd != fd) close(t.fd);
+    t.fd = -1;
   }
-  if (!ok) {
-    const int err = errno;
-    if (step == OpenStep::direction) ioctl(fd, PPRELEASE);
+  if (t.fd < 0) {
     close(fd);
-    *error = port_open_message(path, step, err);
+    *error = port_open_message(path, t.failed, t.err);
     if (in_use != nullptr)
-      *in_use = step == OpenStep::lock && (err == EWOULDBLOCK || err == EAGAIN);
+      *in_use = t.failed == OpenStep::lock && (t.err == EWOULDBLOCK || t.err == EAGAIN);
     return nullptr;
   }
-  g_claimed_fd.store(fd);
-  return std::unique_ptr<PpdevPort>(new PpdevPort(fd, path));
+  g_claimed_fd.store(t.fd);
+  return std::unique_ptr<PpdevPort>(new PpdevPort(t.fd, t.lock_fd, path));
 }
 
-PpdevPort::PpdevPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+PpdevPort::PpdevPort(int fd, int lock_fd, std::string path)
+    : fd_(fd), lock_fd_(lock_fd), path_(std::move(path)) {}
 
 PpdevPort::~PpdevPort() {
   int expected = fd_;
   if (g_claimed_fd.compare_exchange_strong(expected, -1)) rest_and_release(fd_);
+  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 void PpdevPort::fail(const char* what) const {
@@ -184,6 +228,25 @@ uint8_t PpdevPort::read_control() {
 void PpdevPort::write_control(uint8_t value) {
   write_register(PPWCONTROL, value, "writing the control register");
   control_ = value;
+}
+
+PortDriverState port_driver_state(const std::string& path, const std::string& proc_root) {
+  PortDriverState state;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return state;
+  const std::string port = "parport" + std::to_string(minor(st.st_rdev));
+  const std::string dir = proc_root + "/" + port;
+  std::ifstream modes(dir + "/modes");
+  if (!std::getline(modes, state.modes)) return state;
+  state.known = true;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/devices", error)) {
+    const std::string name = entry.path().filename();
+    // "active" names the holder; "ppdevN" is ppdev's own, this programme's.
+    if (name != "active" && name != "ppdev" + port.substr(7)) state.others.push_back(name);
+  }
+  std::sort(state.others.begin(), state.others.end());
+  return state;
 }
 
 void ppdev_emergency_rest() {

@@ -1,21 +1,24 @@
-// A real parallel port through Linux ppdev (/dev/parportN): claimed
-// exclusively while the object lives, its lines put at rest and the port
-// released when it goes. The data and control registers are kept as
-// latches, read from the port once and then written through, so a line
-// change costs one ioctl instead of a read and a write.
+// A real parallel port through Linux ppdev (/dev/parportN): claimed while
+// the object lives (exclusively, unless another driver such as lp shares the
+// port), its lines put at rest and the port released when it goes. The data
+// and control registers are kept as latches, read from the port once and
+// then written through, so a line change costs one ioctl instead of a read
+// and a write.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/emergency.h"
 #include "link/port.h"
 
 namespace k55 {
 
-// The steps of taking a port, each with its own way of failing.
-enum class OpenStep { open, lock, exclusive, claim, direction };
+// The steps of taking a port, each with its own way of failing: the
+// shared claim is the one made when the exclusive claim is refused.
+enum class OpenStep { open, lock, exclusive, claim, shared_claim, direction };
 
 // What to tell the operator when `step` failed with `err` on `path`.
 std::string port_open_message(const std::string& path, OpenStep step, int err);
@@ -35,18 +38,35 @@ class PpdevPort : public Port {
   uint8_t read_status() override;
   uint8_t read_control() override;
   void write_control(uint8_t value) override;
+  // Whether another driver (the printer driver lp, most often) is registered
+  // with the port beside this one: the claim keeps it off the lines.
+  bool shared() const { return lock_fd_ >= 0; }
 
  private:
-  PpdevPort(int fd, std::string path);
+  PpdevPort(int fd, int lock_fd, std::string path);
   [[noreturn]] void fail(const char* what) const;
   uint8_t read_register(unsigned long request, const char* what) const;
   void write_register(unsigned long request, uint8_t value, const char* what) const;
   int fd_;
+  int lock_fd_;
   std::string path_;
   // What the port's registers hold; empty until first read or written.
   std::optional<uint8_t> data_;
   std::optional<uint8_t> control_;
 };
+
+// What the kernel shows of a port's driver state under `proc_root`
+// (/proc/sys/dev/parport/parportN): the modes the port works in, and the
+// other drivers registered with it. The kernel names only the first driver
+// registered with a port, and no other but lp, when loaded at boot, comes
+// before this programme. `known` is false where the kernel shows nothing.
+struct PortDriverState {
+  bool known = false;
+  std::string modes;                // e.g. "PCSPP,TRISTATE,EPP"
+  std::vector<std::string> others;  // e.g. "lp"
+};
+PortDriverState port_driver_state(const std::string& path,
+                                  const std::string& proc_root = "/proc/sys/dev/parport");
 
 // Puts the lines of the claimed port at rest and releases it. Async-signal-safe.
 void ppdev_emergency_rest();

@@ -84,17 +84,36 @@ void pcf5001_step(Link& link, std::vector<Step>& steps) {
   steps.push_back({"pcf5001-read", "PCF5001 read of array 1", answered, hint.c_str()});
 }
 
-void print_text(const std::vector<Step>& steps, std::ostream& out) {
+std::string others_text(const PortDriverState& driver) {
+  if (driver.others.empty()) return "no other driver registered";
+  std::string text = "also registered:";
+  for (const std::string& name : driver.others) text += " " + name;
+  return text + " (the claim keeps it off the lines)";
+}
+
+void print_text(const PortDriverState& driver, const std::vector<Step>& steps, std::ostream& out) {
+  if (driver.known)
+    out << "port driver: modes " << driver.modes << "; " << others_text(driver) << "\n";
   for (const Step& s : steps) {
     out << s.what << ": " << (s.ok ? "ok" : std::string("FAILED (") + s.hint + ")") << "\n";
   }
 }
 
-void print_json(const std::vector<Step>& steps, bool all, const std::string& link,
-                std::ostream& out) {
+void print_json(const PortDriverState& driver, const std::vector<Step>& steps, bool all,
+                const std::string& link, std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
   json.member("link", link);
+  if (driver.known) {
+    json.key("port_driver");
+    json.begin_object();
+    json.member("modes", driver.modes);
+    json.key("others");
+    json.begin_array();
+    for (const std::string& name : driver.others) json.value(name);
+    json.end_array();
+    json.end_object();
+  }
   json.key("steps");
   json.begin_array();
   for (const Step& s : steps) {
@@ -115,7 +134,8 @@ void print_json(const std::vector<Step>& steps, bool all, const std::string& lin
 
 }  // namespace
 
-int probe_command(Link& link, const LinkSetup& setup, bool json, Streams io) {
+int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& driver, bool json,
+                  Streams io) {
   std::vector<Step> steps;
   const bool powered = power_detect(link) == 1;
   steps.push_back({"power", "power detect (pin 12)", powered,
@@ -127,9 +147,9 @@ int probe_command(Link& link, const LinkSetup& setup, bool json, Streams io) {
   }
   const bool all = std::all_of(steps.begin(), steps.end(), [](const Step& s) { return s.ok; });
   if (json) {
-    print_json(steps, all, setup.description, io.out);
+    print_json(driver, steps, all, setup.description, io.out);
   } else {
-    print_text(steps, io.out);
+    print_text(driver, steps, io.out);
   }
   return all ? kDone : kRefused;
 }

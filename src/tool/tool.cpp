@@ -328,8 +328,11 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
   Link link = setup->link();
   if (command == "probe") {
+    const char* port = env("K55EEDI_PORT");
+    const PortDriverState driver =
+        setup->pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
     try {
-      return probe_command(link, *setup, json, io);
+      return probe_command(link, *setup, driver, json, io);
     } catch (const std::exception& e) {  // a failing port
       io.err << "\nk55tool: " << e.what() << "\n";
       return kRefused;

@@ -13,6 +13,7 @@
 #include "app/link_setup.h"
 #include "codec/decode.h"
 #include "link/link.h"
+#include "link/ppdev_port.h"
 #include "model/images.h"
 #include "tool/signals.h"
 
@@ -66,8 +67,10 @@ int set_keys(Streams io);
 // The connection checked step by step, one line each (or JSON), nothing
 // written: 0 when every step answered, 1 when one did not. The JSON names
 // the link; the drive of a GPIO cable's SDA is named where the EEPROM's
-// answer is.
-int probe_command(Link& link, const LinkSetup& setup, bool json, Streams io);
+// answer is. `driver`: what the kernel shows of the port's driver, when it
+// shows anything.
+int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& driver, bool json,
+                  Streams io);
 
 // The whole command line (without the programme's name); the link and the
 // backups folder come from `env`, the operator's answers during a batch from

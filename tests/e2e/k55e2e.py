@@ -1298,7 +1298,7 @@ def vcd_changes(path):
         return [line for line in f.read().split("\n") if line and not line.startswith("#")]
 
 
-def without_first_drives(virtual, standin):
+def without_first_drives(virtual, standin, lines=PULLED_HIGH):
     """The two traces of the GPIO cable, on which the lines in PULLED_HIGH
     start high, with the one change per such line that only the starting
     levels make: the programme's first drive of the line, which moves it on
@@ -1306,7 +1306,7 @@ def without_first_drives(virtual, standin):
     ids = {}
     for line in virtual:
         words = line.split()
-        if words[:1] == ["$var"] and words[4] in PULLED_HIGH:
+        if words[:1] == ["$var"] and words[4] in lines:
             ids[words[3]] = words[4]
     def split(trace):
         start = trace.index("$dumpvars")
@@ -1320,6 +1320,18 @@ def without_first_drives(virtual, standin):
         if longer is not None:
             del longer[next(i for i, c in enumerate(longer) if c[1:] == wire)]
     return head_v + changes_v, head_s + changes_s
+
+
+def without_claim(virtual, standin):
+    """The two traces of the parallel port, but for the claim: the kernel
+    gives a new client its control lines with P16 high before the programme
+    drives anything, which leads the port's trace, and makes the programme's
+    own first raise of P16 no change there."""
+    p16 = next(l.split()[3] for l in standin if l.startswith("$var") and l.split()[4] == "p16")
+    first = standin.index("$end", standin.index("$dumpvars")) + 1
+    if first < len(standin) and standin[first] == "1" + p16:
+        standin = standin[:first] + standin[first + 1 :]
+    return without_first_drives(virtual, standin, ("p16",))
 
 
 def same_as_virtual(env, name, memory, run, traces=True, release=()):
@@ -1341,6 +1353,8 @@ def same_as_virtual(env, name, memory, run, traces=True, release=()):
     check(mem_v == mem_s, "%s: the memory through the stand-in differs from the virtual pager's" % name)
     if is_gpio(env):
         trace_v, trace_s = without_first_drives(trace_v, trace_s)
+    else:
+        trace_v, trace_s = without_claim(trace_v, trace_s)
     if trace_s[: len(trace_v)] == trace_v and trace_s[len(trace_v) :] == list(release):
         trace_s = trace_v
     if traces and trace_v != trace_s:
@@ -1367,8 +1381,8 @@ def scenario_standin(env):
     env.wait = STANDIN_WAIT
     _, changed = memories(env)
     # The PCF5001 programmer never moves reset, SCL and SDA; the port's release
-    # drives them high at the end.
-    pins_2_to_4_high = ["1a", "1b", "1c"]
+    # drives them high at the end, SCL first.
+    pins_2_to_4_high = ["1b", "1a", "1c"]
     for name, args, start, key, row, col, text, release in [
         ("F1", [], "page1.txt", "F1", BAR_ROW, 2, " Verifying...ok!", []),
         ("F2", [], "page1.txt", "F2", 16, None, "INACTIVE", []),  # folder 4 as the changed memory holds it

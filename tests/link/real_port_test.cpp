@@ -2,11 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
@@ -70,12 +73,19 @@ TEST(PpdevPort, AnythingButAPortIsNamedWithoutWaiting) {
   std::remove(fifo.c_str());
 }
 
-// A second programme on the same port is told at once instead of waiting.
-TEST(PpdevPort, LockedPortIsInUse) {
+// What is no port is never opened: neither written, nor locked. (A second
+// programme on a real port is told it is in use: the stand-in's tests.)
+TEST(PpdevPort, WhatIsNoPortIsNotOpened) {
   const std::string path = temp_file();
   const int holder = ::open(path.c_str(), O_RDWR);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(open_error(path), path + ": port in use (another k55eedi or k55tool has it)");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+  EXPECT_EQ(open_error(path), path + ": not a parallel port device (use /dev/parportN)");
+  char events[256];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the file was opened";
+  close(watch);
   close(holder);
   std::remove(path.c_str());
 }
@@ -94,9 +104,9 @@ TEST(PpdevPort, MessagesSayWhatIsWrong) {
       {OpenStep::open, EACCES, "no permission (join group lp"},
       {OpenStep::open, EPERM, "no permission (join group lp"},
       {OpenStep::lock, EWOULDBLOCK, "port in use"},
-      {OpenStep::exclusive, EBUSY, "another driver holds the port"},
-      {OpenStep::claim, EBUSY, "another driver holds the port"},
-      {OpenStep::claim, ENXIO, "another driver holds the port"},
+      {OpenStep::exclusive, ENOTTY, "not a parallel port device"},
+      {OpenStep::claim, EINTR, "cannot claim ("},
+      {OpenStep::shared_claim, ENXIO, "another programme has the port to itself"},
       {OpenStep::open, EIO, "cannot open ("},
       {OpenStep::direction, EIO, "cannot set the data lines to output ("},
   };
@@ -104,6 +114,23 @@ TEST(PpdevPort, MessagesSayWhatIsWrong) {
     const std::string message = port_open_message("/dev/parport0", c.step, c.err);
     EXPECT_EQ(message.find(std::string("/dev/parport0: ") + c.says), 0u) << message;
   }
+}
+
+// The kernel's view of the port by the device's minor number; /dev/null
+// (1:3) stands for /dev/parport3.
+TEST(PpdevPort, DriverStateNamesTheModesAndTheOtherDrivers) {
+  const std::string root = ::testing::TempDir() + "parport-proc-" + std::to_string(getpid());
+  EXPECT_FALSE(port_driver_state("/dev/null", root).known) << "nothing shown";
+  std::filesystem::create_directories(root + "/parport3/devices");
+  std::ofstream(root + "/parport3/modes") << "PCSPP,TRISTATE,EPP\n";
+  for (const char* name : {"active", "ppdev3", "lp"})
+    std::ofstream(root + "/parport3/devices/" + name);
+  const PortDriverState state = port_driver_state("/dev/null", root);
+  EXPECT_TRUE(state.known);
+  EXPECT_EQ(state.modes, "PCSPP,TRISTATE,EPP");
+  EXPECT_EQ(state.others, std::vector<std::string>{"lp"})
+      << "neither the holder's name nor ppdev's own";
+  std::filesystem::remove_all(root);
 }
 
 TEST(PpdevPort, EmergencyRestWithoutAPortDoesNothing) {

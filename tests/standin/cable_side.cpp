@@ -19,7 +19,13 @@ const LineDef* driven_line(int pin) {
 }  // namespace
 
 PagerCable::PagerCable(pager::VirtualPager& pager)
-    : pager_(pager), data_(pager.read_data()), control_(pager.read_control()) {}
+    : pager_(&pager), data_(pager.read_data()), control_(pager.read_control()) {}
+
+void PagerCable::attach(pager::VirtualPager& pager) {
+  pager_ = &pager;
+  pager_->write_data(data_);
+  pager_->write_control(control_);
+}
 
 // The virtual pager takes its inputs as port registers laid out by the cable
 // table; that layout is the pager's own wiring, not the PC's.
@@ -32,14 +38,14 @@ void PagerCable::drive(int pin, bool level) {
   if (value == reg) return;
   reg = value;
   if (def->reg == Reg::data) {
-    pager_.write_data(value);
+    pager_->write_data(value);
   } else {
-    pager_.write_control(value);
+    pager_->write_control(value);
   }
 }
 
 bool PagerCable::level(int pin) {
-  const uint8_t status = pager_.read_status();
+  const uint8_t status = pager_->read_status();
   if (pin == kSdaInPin) return (status & cable_line(Line::sda).in_mask) != 0;
   if (pin == cable_line(Line::power).pin) return (status & cable_line(Line::power).mask) != 0;
   // The virtual pager presents pin 11 as a PC's port does: inverted.

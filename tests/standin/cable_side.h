@@ -24,11 +24,13 @@ class CableSide {
 class PagerCable : public CableSide {
  public:
   explicit PagerCable(pager::VirtualPager& pager);
+  // Another pager in this one's place, seeing the levels the PC drives now.
+  void attach(pager::VirtualPager& pager);
   void drive(int pin, bool level) override;
   bool level(int pin) override;
 
  private:
-  pager::VirtualPager& pager_;
+  pager::VirtualPager* pager_;
   uint8_t data_;
   uint8_t control_;
 };

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace k55::standin {
 
@@ -45,8 +46,13 @@ void PpdevModel::open(int client) {
 }
 
 void PpdevModel::close(int client) {
-  if (holder_ == client) holder_ = -1;
+  std::erase(waiting_, client);
+  if (holder_ == client) release();
   clients_.erase(client);
+}
+
+std::vector<int> PpdevModel::take_answered() {
+  return std::exchange(answered_, {});
 }
 
 bool PpdevModel::pin(int pin) const {
@@ -73,7 +79,7 @@ int PpdevModel::ioctl(int client, unsigned long request, uint8_t* arg, size_t le
   // Everything else needs the port claimed first.
   if (holder_ != client) return -EINVAL;
   if (request == PPRELEASE) {
-    holder_ = -1;
+    release();
     return 0;
   }
   return registers(request, arg, len);
@@ -83,18 +89,37 @@ int PpdevModel::claim(int client) {
   Client& c = clients_[client];
   if (holder_ == client) return -EINVAL;
   if (!c.registered) {
-    // An exclusive descriptor must be the port's only one, and no other may
-    // join one that holds the port exclusively.
+    // An exclusive descriptor must be the port's only one, another driver
+    // included, and no other may join one that holds the port exclusively.
+    if (c.exclusive && other_driver_) return -ENXIO;
     for (const auto& [other, o] : clients_) {
       if (other != client && o.registered && (c.exclusive || o.exclusive)) return -ENXIO;
     }
     c.registered = true;
   }
-  // The kernel would wait for the holder to let go; a stand-in refuses rather
-  // than hang its other descriptors.
-  if (holder_ >= 0) return -EBUSY;
-  holder_ = client;
+  if (holder_ >= 0) {
+    waiting_.push_back(client);
+    return kWaits;
+  }
+  grant(client);
   return 0;
+}
+
+// The client's saved control lines are put back; the data lines stay as
+// they are.
+void PpdevModel::grant(int client) {
+  holder_ = client;
+  write_control(clients_[client].control);
+}
+
+void PpdevModel::release() {
+  clients_[holder_].control = control_;
+  holder_ = -1;
+  if (waiting_.empty()) return;
+  const int next = waiting_.front();
+  waiting_.pop_front();
+  grant(next);
+  answered_.push_back(next);
 }
 
 int PpdevModel::registers(unsigned long request, uint8_t* arg, size_t len) {
@@ -119,7 +144,8 @@ int PpdevModel::registers(unsigned long request, uint8_t* arg, size_t len) {
     case PPFCONTROL: {
       ppdev_frob_struct frob;
       std::memcpy(&frob, arg, sizeof frob);
-      write_control(static_cast<uint8_t>((control_ & ~frob.mask) | (frob.val & frob.mask)));
+      // As parport_pc: the value is not masked, so a bit outside the mask flips.
+      write_control(static_cast<uint8_t>((control_ & ~frob.mask) ^ (frob.val & kControlBits)));
       return 0;
     }
     case PPDATADIR:

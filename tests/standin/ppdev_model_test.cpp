@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <initializer_list>
+#include <vector>
 
 #include "standin/wires.h"
 
@@ -19,9 +20,11 @@ struct Port : ::testing::Test {
     last = value;
     return port.ioctl(client, request, &last, sizeof last);
   }
-  void claim(int client) {
+  void claim(int client, bool exclusive = true) {
     port.open(client);
-    ASSERT_EQ(call(client, PPEXCL), 0);
+    if (exclusive) {
+      ASSERT_EQ(call(client, PPEXCL), 0);
+    }
     ASSERT_EQ(call(client, PPCLAIM), 0);
   }
   uint8_t last = 0;
@@ -41,15 +44,65 @@ TEST_F(Port, RefusesTheRegistersUntilClaimedAndAfterRelease) {
   EXPECT_EQ(call(1, PPRDATA), -EINVAL);
 }
 
-TEST_F(Port, ASecondClaimerIsRefusedWhileTheFirstHoldsItAndAfterItsClose) {
+TEST_F(Port, AnExclusiveClaimIsRefusedBesideAnyOtherRegisteredClientOrDriver) {
   claim(1);
   port.open(2);
-  EXPECT_EQ(call(2, PPEXCL), 0);
-  EXPECT_EQ(call(2, PPCLAIM), -ENXIO);
+  EXPECT_EQ(call(2, PPCLAIM), -ENXIO) << "none may join an exclusive client";
   port.close(1);
   EXPECT_FALSE(port.claimed()) << "the close releases the claim";
   EXPECT_EQ(call(2, PPCLAIM), 0);
-  EXPECT_TRUE(port.claimed());
+  port.open(3);
+  EXPECT_EQ(call(3, PPEXCL), 0);
+  EXPECT_EQ(call(3, PPCLAIM), -ENXIO) << "client 2 is registered";
+  port.close(2);
+  port.register_driver();
+  EXPECT_EQ(call(3, PPCLAIM), -ENXIO) << "lp is registered";
+  port.open(4);
+  EXPECT_EQ(call(4, PPCLAIM), 0) << "a plain claim beside lp";
+}
+
+// The kernel makes a second claimer wait; it is answered, in turn, when the
+// holder releases the port or its descriptor closes.
+TEST_F(Port, ASecondClaimWaitsUntilTheHolderLetsGo) {
+  claim(1, false);
+  port.open(2);
+  port.open(3);
+  EXPECT_EQ(call(2, PPCLAIM), DeviceModel::kWaits);
+  EXPECT_EQ(call(3, PPCLAIM), DeviceModel::kWaits);
+  EXPECT_TRUE(port.take_answered().empty());
+  ASSERT_EQ(call(1, PPRELEASE), 0);
+  EXPECT_EQ(port.take_answered(), std::vector<int>{2});
+  EXPECT_EQ(call(2, PPWDATA, 0x01), 0) << "client 2 holds the port";
+  port.close(2);
+  EXPECT_EQ(port.take_answered(), std::vector<int>{3});
+  port.open(4);
+  EXPECT_EQ(call(4, PPCLAIM), DeviceModel::kWaits);
+  port.close(4);
+  port.close(3);
+  EXPECT_TRUE(port.take_answered().empty()) << "a closed waiter is dropped";
+  EXPECT_FALSE(port.claimed());
+}
+
+// parport_pc keeps each client's control lines from its release to its next
+// claim; a new client starts with 0x0c. The data lines stay as they are.
+TEST_F(Port, AClaimPutsBackTheClientsOwnControlLines) {
+  claim(1, false);
+  ASSERT_EQ(call(1, PPRCONTROL), 0);
+  EXPECT_EQ(last, PpdevModel::kNewClientControl);
+  EXPECT_TRUE(wires.driven[16]) << "INIT high at the claim";
+  ASSERT_EQ(call(1, PPWCONTROL, 0x05), 0);
+  ASSERT_EQ(call(1, PPWDATA, 0x42), 0);
+  ASSERT_EQ(call(1, PPRELEASE), 0);
+  port.open(2);
+  ASSERT_EQ(call(2, PPCLAIM), 0);
+  ASSERT_EQ(call(2, PPRCONTROL), 0);
+  EXPECT_EQ(last, PpdevModel::kNewClientControl);
+  ASSERT_EQ(call(2, PPRDATA), 0);
+  EXPECT_EQ(last, 0x42);
+  ASSERT_EQ(call(2, PPRELEASE), 0);
+  ASSERT_EQ(call(1, PPCLAIM), 0);
+  ASSERT_EQ(call(1, PPRCONTROL), 0);
+  EXPECT_EQ(last, 0x05);
 }
 
 TEST_F(Port, ControlBitsZeroOneAndThreeReachTheirPinsInverted) {
@@ -67,6 +120,24 @@ TEST_F(Port, ControlBitsZeroOneAndThreeReachTheirPinsInverted) {
   EXPECT_FALSE(wires.driven[1]) << "a frob touches only its mask";
   ASSERT_EQ(call(1, PPRCONTROL), 0);
   EXPECT_EQ(last, 0x0b);
+}
+
+// (control & ~mask) ^ value: a value bit outside the mask flips its line.
+TEST_F(Port, AFrobFlipsTheValueBitsOutsideItsMask) {
+  struct Case {
+    uint8_t control, mask, value, after;
+  };
+  for (const Case& c : {Case{0x0a, 0x03, 0x06, 0x0e}, Case{0x0f, 0x0f, 0x00, 0x00},
+                        Case{0x00, 0x00, 0x0f, 0x0f}, Case{0x05, 0x04, 0xf0, 0x01}}) {
+    claim(1);
+    ASSERT_EQ(call(1, PPWCONTROL, c.control), 0);
+    ppdev_frob_struct frob{c.mask, c.value};
+    ASSERT_EQ(port.ioctl(1, PPFCONTROL, reinterpret_cast<uint8_t*>(&frob), sizeof frob), 0);
+    ASSERT_EQ(call(1, PPRCONTROL), 0);
+    EXPECT_EQ(last, c.after) << std::hex << int{c.control} << " " << int{c.mask} << " "
+                             << int{c.value};
+    port.close(1);
+  }
 }
 
 TEST_F(Port, DataBitsDrivePinsTwoToNineAsTheyStand) {

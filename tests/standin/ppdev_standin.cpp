@@ -1,8 +1,10 @@
-// ppdev-standin [--device /dev/parportN] -- PROGRAM ARGS...
+// ppdev-standin [--device /dev/parportN] [--control SOCKET] [--driver NAME]
+//               -- PROGRAM ARGS...
 //
 // Runs PROGRAM with a stand-in for the kernel's ppdev driver in place: its
 // open, flock, ioctl and close on the device reach a port model with the
-// virtual pager on the far side of the cable (see runner.h).
+// virtual pager on the far side of the cable (see runner.h). --driver NAME:
+// another driver, such as lp, is registered with the port.
 #include "standin/ppdev_model.h"
 #include "standin/runner.h"
 
@@ -14,10 +16,12 @@ int main(int argc, char** argv) {
       "/dev/parportN",
       "ppdev",
       "claimed",
-      {},
-      K55_PRELOAD_CHECK,
-      [](CableSide& cable, const Options&, std::string*) -> std::unique_ptr<DeviceModel> {
-        return std::make_unique<PpdevModel>(cable);
+      {{"--driver", "NAME"}},
+      K55_PPDEV_SHIM,
+      [](CableSide& cable, const Options& options, std::string*) -> std::unique_ptr<DeviceModel> {
+        auto port = std::make_unique<PpdevModel>(cable);
+        if (options.count("--driver") != 0) port->register_driver();
+        return port;
       }};
   return run_standin(kind, argc, argv);
 }

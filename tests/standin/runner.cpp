@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/link_setup.h"
@@ -45,15 +49,74 @@ struct Standin {
   std::unique_ptr<PagerCable> cable;
   std::unique_ptr<DeviceModel> port;
   std::map<UMockdevIoctlClient*, int> clients;
+  std::map<int, UMockdevIoctlClient*> waiting;  // requests not answered yet, by client
   int next_client = 0;
   GMainLoop* loop = nullptr;
   GPid child = 0;
   std::optional<int> status;
-  uint32_t violations_before = 0;
+  // The pager's count of timing violations when it was put on the cable,
+  // the count before the port was first claimed (with --control: before the
+  // first pager was put on in place of the one at start, the virtual
+  // machine's claim being no programme's), which is the driver's own work on
+  // the lines, and the pager's count from when it was claimed or put on.
+  uint32_t violations_at_start = 0;
+  std::optional<uint32_t> violations_before_claim;
+  uint32_t violations_at_claim = 0;
+  // --control: the socket's folder, the listening socket, the one
+  // connection, its unfinished line, and the name of the pager on the cable.
+  std::string control_dir;
+  int control_listen = -1;
+  int control_fd = -1;
+  std::string control_line;
+  std::string pager_name;
 };
+
+uint32_t violations(const Standin& s) {
+  return s.pager->pager().timing_violations();
+}
+
+void note_claim(Standin& s) {
+  if (s.violations_before_claim || !s.port->held() || s.control_listen >= 0) return;
+  s.violations_before_claim = violations(s) - s.violations_at_start;
+  s.violations_at_claim = violations(s);
+}
+
+// The requests that waited and have now been granted.
+void answer_waiting(Standin& s) {
+  for (const int id : s.port->take_answered()) {
+    const auto it = s.waiting.find(id);
+    if (it == s.waiting.end()) continue;
+    umockdev_ioctl_client_complete(it->second, 0, 0);
+    g_object_unref(it->second);
+    s.waiting.erase(it);
+  }
+}
+
+// A descriptor's close shows as its connection going. umockdev 0.17 lets
+// the client's "connected" property fall without notice, so every client is
+// looked at a few times a second, and before each new descriptor and each
+// request, so that what a programme that has ended held is let go before
+// another asks; each is held until it has gone.
+void sweep(Standin& s) {
+  for (auto it = s.clients.begin(); it != s.clients.end();) {
+    if (umockdev_ioctl_client_get_connected(it->first)) {
+      ++it;
+      continue;
+    }
+    s.port->close(it->second);
+    if (const auto w = s.waiting.find(it->second); w != s.waiting.end()) {
+      g_object_unref(w->second);
+      s.waiting.erase(w);
+    }
+    g_object_unref(it->first);
+    it = s.clients.erase(it);
+  }
+  answer_waiting(s);
+}
 
 gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  sweep(s);
   const auto it = s.clients.find(client);
   if (it == s.clients.end()) return FALSE;
   const gulong request = umockdev_ioctl_client_get_request(client);
@@ -70,30 +133,26 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data
   }
   const int result = s.port->ioctl(it->second, request, target ? target->data : nullptr, len);
   if (target) g_object_unref(target);
-  umockdev_ioctl_client_complete(client, result < 0 ? -1 : result, result < 0 ? -result : 0);
+  note_claim(s);
+  if (result == DeviceModel::kWaits) {
+    s.waiting[it->second] = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+  } else {
+    umockdev_ioctl_client_complete(client, result < 0 ? -1 : result, result < 0 ? -result : 0);
+  }
+  answer_waiting(s);
   return TRUE;
 }
 
-// A descriptor's close shows as its connection going. umockdev 0.17 lets
-// the client's "connected" property fall without notice, so every client is
-// looked at a few times a second; each is held until it has gone.
 gboolean on_poll(gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
-  for (auto it = s.clients.begin(); it != s.clients.end();) {
-    if (umockdev_ioctl_client_get_connected(it->first)) {
-      ++it;
-      continue;
-    }
-    s.port->close(it->second);
-    g_object_unref(it->first);
-    it = s.clients.erase(it);
-  }
+  sweep(s);
   if (s.status && s.clients.empty()) g_main_loop_quit(s.loop);
   return G_SOURCE_CONTINUE;
 }
 
 void on_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  sweep(s);
   const int id = s.next_client++;
   s.clients[static_cast<UMockdevIoctlClient*>(g_object_ref(client))] = id;
   s.port->open(id);
@@ -134,37 +193,52 @@ gboolean on_sigint(gpointer data) {
   return forward(*static_cast<Standin*>(data), SIGINT);
 }
 
-bool open_pager(Standin& s, std::string* error) {
-  std::string path;
-  if (const char* p = std::getenv("K55EEDI_PAGER"); p && *p) path = p;
-  if (path.empty()) path = default_pager_file([](const char* n) { return std::getenv(n); });
-  const char* names = std::getenv("K55EEDI_PAGER_FAULT");
+// The pager with its memory in `path` and `fault_names`, its trace (when
+// `trace` is not empty) starting from the levels on the lines.
+bool put_pager(Standin& s, const std::string& path, const char* fault_names,
+               const std::string& trace, std::string* error) {
   std::string fault_error;
-  const auto faults = pager::Faults::parse(names ? names : "", &fault_error);
+  const auto faults = pager::Faults::parse(fault_names, &fault_error);
   if (!faults) {
     *error = "K55EEDI_PAGER_FAULT: " + fault_error;
     return false;
   }
-  s.clock = std::make_unique<RealClock>();
-  s.pager = pager::FilePager::open(*s.clock, path, *faults, error);
-  if (!s.pager) return false;
-  pager::VirtualPager& pager = s.pager->pager();
-  // The device first: the levels it puts on the lines before PROGRAM starts
-  // are where the trace starts.
-  s.cable = std::make_unique<PagerCable>(pager);
-  s.port = s.kind.make(*s.cable, s.options, error);
-  if (!s.port) return false;
+  auto file = pager::FilePager::open(*s.clock, path, *faults, error);
+  if (!file) return false;
+  pager::VirtualPager& pager = file->pager();
+  // The device first: the levels it puts on the lines are where the trace starts.
+  if (s.cable) {
+    s.cable->attach(pager);
+  } else {
+    s.cable = std::make_unique<PagerCable>(pager);
+    s.port = s.kind.make(*s.cable, s.options, error);
+    if (!s.port) return false;
+  }
+  if (s.pager) s.pager->pager().set_observer(nullptr);
+  s.trace.reset();
+  s.pager = std::move(file);
   // Those levels are there before PROGRAM: no part of its timing.
-  s.violations_before = pager.timing_violations();
-  // The trace is the pager's, as without the stand-in; PROGRAM keeps none.
-  if (const char* trace = std::getenv("K55EEDI_TRACE"); trace && *trace) {
+  s.violations_at_start = pager.timing_violations();
+  if (!trace.empty()) {
     const LineLevels initial =
         levels_from_registers(pager.read_data(), pager.read_status(), pager.read_control());
     s.trace = VcdTrace::open(trace, initial, error);
     if (!s.trace) return false;
     pager.set_observer(s.trace.get());
-    g_unsetenv("K55EEDI_TRACE");
   }
+  return true;
+}
+
+bool open_pager(Standin& s, std::string* error) {
+  std::string path;
+  if (const char* p = std::getenv("K55EEDI_PAGER"); p && *p) path = p;
+  if (path.empty()) path = default_pager_file([](const char* n) { return std::getenv(n); });
+  const char* names = std::getenv("K55EEDI_PAGER_FAULT");
+  s.clock = std::make_unique<RealClock>();
+  // The trace is the pager's, as without the stand-in; PROGRAM keeps none.
+  const char* trace = std::getenv("K55EEDI_TRACE");
+  if (!put_pager(s, path, names ? names : "", trace ? trace : "", error)) return false;
+  g_unsetenv("K55EEDI_TRACE");
   return true;
 }
 
@@ -234,6 +308,17 @@ void set_child_environment(const StandinKind& kind, const std::string& device,
   g_setenv("K55_STANDIN_DEVICE", device.c_str(), TRUE);
 }
 
+// Whether each line the PC drives is at rest: empty, or the lines that are not.
+std::string lines_off_rest(const Standin& s) {
+  std::string off;
+  for (const RestLevel& r : kRestLevels) {
+    const LineDef& def = cable_line(r.line);
+    if (s.port->driven(def.pin) == r.level) continue;
+    off += std::string(off.empty() ? "" : ", ") + def.name + (r.level ? " low" : " high");
+  }
+  return off;
+}
+
 // What the port was left as: released, and each line the PC drives at rest.
 void report_port(const Standin& s) {
   const char* name = s.kind.name;
@@ -242,13 +327,7 @@ void report_port(const Standin& s) {
     std::fprintf(stderr, "%s: %s was left %s\n", name, s.device.c_str(), s.kind.held);
     return;
   }
-  std::string off;
-  for (const RestLevel& r : kRestLevels) {
-    const LineDef& def = cable_line(r.line);
-    if (s.port->driven(def.pin) == r.level) continue;
-    off += std::string(off.empty() ? "" : ", ") + def.name + (r.level ? " low" : " high");
-  }
-  if (off.empty()) {
+  if (const std::string off = lines_off_rest(s); off.empty()) {
     std::fprintf(stderr, "%s: %s released, lines at rest\n", name, s.device.c_str());
   } else {
     std::fprintf(stderr, "%s: %s released, lines not at rest: %s\n", name, s.device.c_str(),
@@ -256,15 +335,112 @@ void report_port(const Standin& s) {
   }
 }
 
-// ... and what the pager saw.
+// ... and what the pager saw, before the port was claimed and after.
 void report(const Standin& s) {
   report_port(s);
-  if (const uint32_t n = s.pager->pager().timing_violations() - s.violations_before; n > 0) {
-    std::fprintf(stderr, "%s: %u timing violations on the cable\n", s.kind.name, n);
+  const uint32_t before = s.violations_before_claim.value_or(violations(s) - s.violations_at_start);
+  if (before > 0) {
+    std::fprintf(stderr, "%s: %u timing violations on the cable before the port was claimed\n",
+                 s.kind.name, before);
+  }
+  if (const uint32_t n = s.violations_before_claim ? violations(s) - s.violations_at_claim : 0;
+      n > 0) {
+    std::fprintf(stderr, "%s: %u timing violations on the cable while it was claimed\n",
+                 s.kind.name, n);
   }
   if (const std::string error = s.pager->take_store_error(); !error.empty()) {
     std::fprintf(stderr, "%s: %s\n", s.kind.name, error.c_str());
   }
+}
+
+// --control SOCKET: a virtual machine's serial line (QEMU's "-chardev
+// socket,path=SOCKET") on which the programme inside it asks, a line each,
+// for what an operator does between runs; each is answered "ok" or
+// "error: ...". The names are of files in SOCKET's folder.
+//   pager NAME FAULTS   puts a pager on the cable with its memory in NAME.bin,
+//                       FAULTS ("-" for none) and its trace in NAME.vcd
+//   end                 writes NAME.report: the lines at rest or not, and the
+//                       timing violations since the pager was put on
+std::string control_command(Standin& s, const std::string& line) {
+  std::istringstream words(line);
+  std::string command, name, faults;
+  words >> command >> name >> faults;
+  if (command == "pager" && !name.empty() && !faults.empty()) {
+    if (!s.violations_before_claim)
+      s.violations_before_claim = violations(s) - s.violations_at_start;
+    const std::string base = s.control_dir + "/" + name;
+    std::string error;
+    if (!put_pager(s, base + ".bin", faults == "-" ? "" : faults.c_str(), base + ".vcd", &error))
+      return "error: " + error;
+    s.pager_name = name;
+    s.violations_at_claim = s.violations_at_start;
+    return "ok";
+  }
+  if (command == "end" && !s.pager_name.empty()) {
+    std::ofstream out(s.control_dir + "/" + s.pager_name + ".report");
+    const std::string off = lines_off_rest(s);
+    out << (off.empty() ? "lines at rest" : "lines not at rest: " + off) << "\n"
+        << violations(s) - s.violations_at_start << " timing violations\n"
+        << s.pager->take_store_error() << "\n";
+    s.pager->pager().set_observer(nullptr);  // what comes after is no part of this pager's run
+    s.trace.reset();
+    return out ? "ok" : "error: cannot write " + s.pager_name + ".report";
+  }
+  return "error: not understood: " + line;
+}
+
+gboolean on_control(gint fd, GIOCondition, gpointer data) {
+  Standin& s = *static_cast<Standin*>(data);
+  char chunk[256];
+  const ssize_t n = read(fd, chunk, sizeof chunk);
+  if (n <= 0) {
+    close(fd);
+    s.control_fd = -1;
+    return G_SOURCE_REMOVE;
+  }
+  s.control_line.append(chunk, static_cast<size_t>(n));
+  for (size_t end; (end = s.control_line.find_first_of("\r\n")) != std::string::npos;) {
+    const std::string line = s.control_line.substr(0, end);
+    s.control_line.erase(0, end + 1);
+    if (line.empty()) continue;
+    const std::string reply = control_command(s, line) + "\n";
+    if (write(fd, reply.data(), reply.size()) < 0) return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean on_control_connect(gint fd, GIOCondition, gpointer data) {
+  Standin& s = *static_cast<Standin*>(data);
+  const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (conn >= 0 && s.control_fd < 0) {
+    s.control_fd = conn;
+    g_unix_fd_add(conn, G_IO_IN, on_control, data);
+  } else if (conn >= 0) {
+    close(conn);  // one virtual machine, one line
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+bool listen_control(Standin& s, const std::string& path, std::string* error) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    *error = path + ": name too long for a socket";
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ::unlink(path.c_str());
+  s.control_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s.control_listen < 0 ||
+      bind(s.control_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(s.control_listen, 1) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  s.control_dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  g_unix_fd_add(s.control_listen, G_IO_IN, on_control_connect, &s);
+  return true;
 }
 
 int exit_status(int status) {
@@ -280,7 +456,8 @@ int parse_options(Standin& s, int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--device") {
       s.device = argv[i + 1];
-    } else if (std::any_of(s.kind.options.begin(), s.kind.options.end(),
+    } else if (option == "--control" ||
+               std::any_of(s.kind.options.begin(), s.kind.options.end(),
                            [&option](const OptionDef& o) { return option == o.name; })) {
       s.options[option] = argv[i + 1];
     } else {
@@ -299,8 +476,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   if (i == 0) {
     std::string own;
     for (const OptionDef& o : kind.options) own += std::string(" [") + o.name + " " + o.value + "]";
-    std::fprintf(stderr, "usage: %s [--device %s]%s -- PROGRAM ARGS...\n", kind.name,
-                 kind.device_form, own.c_str());
+    std::fprintf(stderr, "usage: %s [--device %s] [--control SOCKET]%s -- PROGRAM ARGS...\n",
+                 kind.name, kind.device_form, own.c_str());
     return 2;
   }
   if (s.device.rfind("/dev/", 0) != 0 || s.device.size() <= 5 ||
@@ -327,6 +504,11 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   g_signal_connect(handler, "client-connected", G_CALLBACK(on_connected), &s);
   if (!attach(s, bed, handler, &error)) {
     std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
+    return 2;
+  }
+  if (const auto control = s.options.find("--control");
+      control != s.options.end() && !listen_control(s, control->second, &error)) {
+    std::fprintf(stderr, "%s: --control %s\n", kind.name, error.c_str());
     return 2;
   }
   set_child_environment(kind, s.device, umockdev);

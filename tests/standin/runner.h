@@ -22,6 +22,9 @@ namespace k55::standin {
 // A device as the kernel presents it to the descriptors opened on it.
 class DeviceModel {
  public:
+  // What ioctl gives for a request that blocks: it is answered later, with 0,
+  // once take_answered names its client.
+  static constexpr int kWaits = 1;
   virtual ~DeviceModel() = default;
   // One per open descriptor, numbered by the caller.
   virtual void open(int client) = 0;
@@ -30,6 +33,8 @@ class DeviceModel {
   virtual int ioctl(int client, unsigned long request, uint8_t* arg, size_t len) = 0;
   // The close of a descriptor: what it still holds is let go.
   virtual void close(int client) = 0;
+  // The clients whose waiting requests have been granted since the last call.
+  virtual std::vector<int> take_answered() { return {}; }
   // Whether a descriptor still holds the lines.
   virtual bool held() const = 0;
   // Whether the lines were ever taken: one refused before that has nothing to report.

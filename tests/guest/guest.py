@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""The parallel-port link on the kernel's own drivers: Debian's kernel in
+QEMU, with parport, parport_pc, ppdev (and lp, with --lp) loaded, runs
+k55tool on /dev/parport0; the guest's parallel port passes each register
+access through to ppdev-standin on the host, where the virtual pager is.
+Every scenario runs once more through the stand-in alone, and both must give
+the same outcome, memory and trace.
+
+  guest.py prepare BUILD TOOL RULES   the kernel (apt-get download) and the initramfs
+  guest.py run BUILD TOOL STANDIN [--lp]
+
+The guest runs on TCG; K55_GUEST_ACCEL=kvm asks for KVM where it works."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+MODULES = {"parport": "kernel/drivers/parport/parport.ko",
+           "parport_pc": "kernel/drivers/parport/parport_pc.ko",
+           "ppdev": "kernel/drivers/char/ppdev.ko",
+           "lp": "kernel/drivers/char/lp.ko"}
+FAULTS = ["-", "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]
+BOOT_TIMEOUT = 420  # seconds for the whole guest run (about 120 on an idle machine)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def sh(args, **kw):
+    result = subprocess.run(args, capture_output=True, text=True, **kw)
+    check(result.returncode == 0, "%s: %s" % (" ".join(args), result.stderr.strip()))
+    return result.stdout
+
+
+def kernel(guest):
+    """vmlinuz and the modules' folder of Debian's current amd64 kernel image,
+    fetched once into the build tree and unpacked, not installed."""
+    dest = os.path.join(guest, "kernel")
+    done = os.path.join(dest, "done")
+    if not os.path.exists(done):
+        shutil.rmtree(dest, ignore_errors=True)
+        os.makedirs(dest)
+        depends = sh(["apt-cache", "depends", "linux-image-amd64"])
+        package = next(l.split()[1] for l in depends.splitlines() if l.strip().startswith("Depends:"))
+        sh(["apt-get", "download", package], cwd=dest)
+        deb = next(f for f in os.listdir(dest) if f.endswith(".deb"))
+        unpack = subprocess.run("dpkg-deb --fsys-tarfile '%s' | tar -x -C . --wildcards './boot/vmlinuz-*' "
+                                "'./lib/modules/*/kernel/drivers/parport/*' './lib/modules/*/kernel/drivers/char/*'" % deb,
+                                shell=True, cwd=dest, capture_output=True, text=True)
+        check(unpack.returncode == 0, "unpacking %s: %s" % (deb, unpack.stderr))
+        os.unlink(os.path.join(dest, deb))
+        open(done, "w").close()
+    vmlinuz = os.path.join(dest, "boot", next(f for f in os.listdir(os.path.join(dest, "boot")) if f.startswith("vmlinuz")))
+    modules = os.path.join(dest, "lib", "modules")
+    return vmlinuz, os.path.join(modules, os.listdir(modules)[0])
+
+
+def libraries(binary):
+    """The shared libraries a programme loads; none for a static one (busybox-static)."""
+    ldd = subprocess.run(["ldd", binary], capture_output=True, text=True)
+    return [w for line in ldd.stdout.splitlines() for w in line.split() if w.startswith("/")]
+
+
+def memories(guest, tool):
+    """The shipped pager's memory, and a configuration with a few settings changed."""
+    work = os.path.join(guest, "memories")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    env = dict(os.environ, K55EEDI_PAGER=os.path.join(work, "pager.bin"), HOME=work)
+    env.pop("K55EEDI_PORT", None)
+    env.pop("K55EEDI_PAGER_FAULT", None)
+    shipped, changed = os.path.join(work, "shipped.cfg"), os.path.join(work, "changed.cfg")
+    sh([tool, "read", shipped], env=env)
+    sh([tool, "set", shipped, changed, "baudrate=512", "pubbox[4].active=inactive"], env=env)
+    return shipped, changed
+
+
+def prepare(build, tool, rules):
+    guest = os.path.join(build, "guest")
+    os.makedirs(guest, exist_ok=True)
+    vmlinuz, modules = kernel(guest)
+    shipped, changed = memories(guest, tool)
+    root = os.path.join(guest, "root")
+    shutil.rmtree(root, ignore_errors=True)
+    for d in ("bin", "mod", "cfg", "proc", "sys", "dev", "tmp"):
+        os.makedirs(os.path.join(root, d))
+    for program in ("/bin/busybox", tool, rules):
+        shutil.copy(program, os.path.join(root, "bin"))
+        for lib in libraries(program):
+            os.makedirs(os.path.dirname(root + lib), exist_ok=True)
+            shutil.copy(lib, root + lib)
+    for name, path in MODULES.items():
+        shutil.copy(os.path.join(modules, path), os.path.join(root, "mod", name + ".ko"))
+    shutil.copy(changed, os.path.join(root, "cfg", "changed.cfg"))
+    shutil.copy(shipped, os.path.join(root, "cfg", "box.cfg"))
+    shutil.copy(os.path.join(HERE, "init.sh"), os.path.join(root, "init"))
+    os.chmod(os.path.join(root, "init"), 0o755)
+    files = subprocess.run("find . | cpio -o -H newc --quiet | gzip -1 > ../initrd.gz", shell=True, cwd=root,
+                           capture_output=True, text=True)
+    check(files.returncode == 0, "the initramfs: %s" % files.stderr)
+    with open(os.path.join(guest, "kernel.txt"), "w") as f:
+        f.write(vmlinuz + "\n")
+
+
+# The scenarios run alike in the guest and through the stand-in alone: name,
+# faults, command (in the working folder, which holds changed.cfg and box.cfg).
+def scenarios():
+    yield "rules", "-", ["ppdev-rules"]
+    for fault in FAULTS:
+        yield "read-" + fault, fault, ["k55tool", "read", "read.cfg"]
+        yield "write-" + fault, fault, ["k55tool", "write", "changed.cfg"]
+        yield "probe-" + fault, fault, ["k55tool", "probe"]
+    yield "batch", "-", ["sh", "-c", 'printf "\\n\\n\\n" | k55tool batch box.cfg --count 3 --step 32']
+
+
+def told(lines):
+    """What a run said, but for what differs between the links by nature:
+    the link line, the backup's and the journal's names, the port's driver and the
+    stand-in's own lines."""
+    return [l for l in lines if not l.startswith(("link:", "backup ", "journal: ", "port driver:", "ppdev-standin:"))]
+
+
+def alone(work, shipped, standin, tool, rules, lp):
+    """Each scenario through the stand-in alone: {name: (status, said)}."""
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    for program in (tool, rules):
+        os.symlink(program, os.path.join(bin_dir, os.path.basename(program)))
+    got = {}
+    for name, fault, command in scenarios():
+        shutil.copy(shipped, os.path.join(work, name + ".bin"))
+        env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin", HOME=os.path.join(work, "home"),
+                   K55EEDI_PAGER=os.path.join(work, name + ".bin"), K55EEDI_TRACE=os.path.join(work, name + ".vcd"))
+        env.pop("K55EEDI_PAGER_FAULT", None)
+        if fault != "-":
+            env["K55EEDI_PAGER_FAULT"] = fault
+        run = subprocess.run([standin] + (["--driver", "lp"] if lp else []) + ["--"] + command, cwd=work, env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             timeout=120)
+        got[name] = (run.returncode, told(run.stdout.splitlines()))
+        got.setdefault("links", set()).update(l for l in run.stdout.splitlines() if l.startswith("link: "))
+    return got
+
+
+def start_guest(guest, work, shipped, standin, lp):
+    with open(os.path.join(guest, "kernel.txt")) as f:
+        vmlinuz = f.read().strip()
+    for name, _, _ in scenarios():
+        shutil.copy(shipped, os.path.join(work, name + ".bin"))
+    for extra in ("second", "sigterm"):
+        shutil.copy(shipped, os.path.join(work, extra + ".bin"))
+    shutil.copy(shipped, os.path.join(work, "boot.bin"))
+    accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
+    control = "control.sock"  # in the working folder: a socket's path may be short only
+    command = [standin, "--control", control, "--",
+               "qemu-system-x86_64", "-accel", accel, "-m", "256", "-nodefaults", "-display", "none", "-no-reboot",
+               "-kernel", vmlinuz, "-initrd", os.path.join(guest, "initrd.gz"),
+               "-append", "console=ttyS0 quiet loglevel=1 panic=-1" + (" k55lp=1" if lp else ""),
+               "-serial", "stdio", "-chardev", "socket,id=control,path=" + control, "-serial", "chardev:control",
+               "-chardev", "parallel,id=port,path=/dev/parport0", "-device", "isa-parallel,chardev=port"]
+    env = dict(os.environ, K55EEDI_PAGER=os.path.join(work, "boot.bin"))
+    env.pop("K55EEDI_PAGER_FAULT", None)
+    env.pop("K55EEDI_TRACE", None)
+    out = open(os.path.join(work, "console.txt"), "w")
+    return subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+
+
+def guest_lines(work):
+    """The guest's lines for the host, by scenario: {name: [text, ...]}."""
+    by = {}
+    with open(os.path.join(work, "console.txt"), errors="replace") as f:
+        for line in f.read().splitlines():
+            at = line.find("@@ ")
+            if at < 0:
+                continue
+            words = line[at + 3 :].split(" ", 1)
+            by.setdefault(words[0], []).append(words[1] if len(words) > 1 else "")
+    return by
+
+
+def outcome(lines):
+    said = [l[2:] for l in lines if l.startswith("| ")]
+    rc = next(int(l.split()[1]) for l in lines if l.startswith("rc "))
+    active = next(l.split(" ", 1)[1] for l in lines if l.startswith("active "))
+    return rc, said, active
+
+
+def report(work, name):
+    with open(os.path.join(work, name + ".report")) as f:
+        return f.read().splitlines()
+
+
+def vcd_changes(path):
+    with open(path) as f:
+        return [l for l in f.read().split("\n") if l and not l.startswith("#")]
+
+
+def run(build, tool, standin, lp):
+    guest = os.path.join(build, "guest")
+    rules = os.path.join(build, "ppdev-rules")
+    shipped = os.path.join(guest, "memories", "shipped.cfg")
+    changed = os.path.join(guest, "memories", "changed.cfg")
+    top = os.path.join(guest, "run-lp" if lp else "run")
+    shutil.rmtree(top, ignore_errors=True)
+    inside, outside = os.path.join(top, "guest"), os.path.join(top, "alone")
+    os.makedirs(inside)
+    os.makedirs(outside)
+    shutil.copy(changed, outside)
+    shutil.copy(shipped, os.path.join(outside, "box.cfg"))
+    started = time.monotonic()
+    vm = start_guest(guest, inside, shipped, standin, lp)
+    try:
+        expected = alone(outside, shipped, standin, tool, rules, lp)
+        vm.wait(timeout=BOOT_TIMEOUT)
+    finally:
+        if vm.poll() is None:
+            vm.kill()
+            vm.wait()
+    seconds = time.monotonic() - started
+    by = guest_lines(inside)
+    with open(os.path.join(inside, "console.txt"), errors="replace") as f:
+        console = f.read()
+    check("done" in by, "the guest did not finish its scenarios; its console ends:\n%s" % console[-3000:])
+    check(not any(k == "control" for k in by), "the stand-in did not take a request: %s" % by.get("control"))
+    boot = " ".join(by["boot"])
+    check(("lp" in boot) == lp, "the drivers registered with the port: %s" % boot)
+    problems = []
+    # With lp registered the port is claimed shared, and the link line says so.
+    link = "link: /dev/parport0" + (" shared with lp" if lp else "")
+    links = {l[2:] for lines in by.values() for l in lines if l.startswith("| link: ")}
+    if links != {link} or expected["links"] != {link}:
+        problems.append("link lines %s in the guest, %s through the stand-in alone" % (links, expected["links"]))
+    driver = [l for l in by.get("probe--", []) if l.startswith("| port driver: ")]
+    if len(driver) != 1 or ("also registered: lp" in driver[0]) != lp:
+        problems.append("probe: the port's driver state told as %r" % driver)
+    for name, fault, _ in scenarios():
+        rc, said, active = outcome(by.get(name, []) + ["rc -1", "active ?"])
+        said = told(said)
+        if (rc, said) != expected[name]:
+            problems.append("%s: %r in the guest, %r through the stand-in alone" % (name, (rc, said), expected[name]))
+        with open(os.path.join(inside, name + ".bin"), "rb") as a, open(os.path.join(outside, name + ".bin"), "rb") as b:
+            if a.read() != b.read():
+                problems.append("%s: the pager's memory differs" % name)
+        if name != "rules" and vcd_changes(os.path.join(inside, name + ".vcd")) != vcd_changes(os.path.join(outside, name + ".vcd")):
+            problems.append("%s: the traces differ" % name)
+        rest, violations = report(inside, name)[:2]
+        if name != "rules" and (rest != "lines at rest" or violations != "0 timing violations"):
+            problems.append("%s: the host saw %s, %s" % (name, rest, violations))
+        if active != "none":
+            problems.append("%s: the port was left claimed by %s" % (name, active))
+    # The second programme is refused; the written one ends as SIGTERM has it
+    # end, with the port let go and its lines at rest either way.
+    for name, wants in (("second", "second rc 1"), ("sigterm", "rc after SIGTERM")):
+        lines = by.get(name, [])
+        rest, violations = report(inside, name)[:2]
+        if not any(l.startswith("| ") and wants in l for l in lines):
+            problems.append("%s: %r" % (name, lines))
+        if (rest, violations) != ("lines at rest", "0 timing violations") or "active none" not in lines:
+            problems.append("%s: the host saw %s, %s; the guest said %r" % (name, rest, violations, lines))
+    before = [l for l in console.splitlines() if "timing violations" in l]
+    print("guest run%s: %.0f s; %s" % (" with lp" if lp else "", seconds, "; ".join(before) or "no timing violations before the first pager"))
+    check(not problems, "\n".join(problems))
+
+
+def main():
+    try:
+        if sys.argv[1] == "prepare":
+            prepare(*sys.argv[2:5])
+        else:
+            run(sys.argv[2], sys.argv[3], sys.argv[4], "--lp" in sys.argv[5:])
+    except Failure as e:
+        print("FAILED: %s" % e)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,70 @@
+#!/bin/busybox sh
+# The guest's first process: loads the kernel's parallel-port drivers (and
+# the printer driver lp when the kernel's command line has k55lp=1), then
+# runs each scenario on /dev/parport0 with a pager of its own that the host's
+# stand-in puts on the cable (a line on the second serial port asks for it).
+# Every line for the host starts with "@@ NAME".
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+export HOME=/tmp K55EEDI_PORT=/dev/parport0 PATH=/bin
+for m in parport parport_pc ppdev; do insmod /mod/$m.ko || echo "@@ boot insmod $m failed"; done
+grep -q k55lp=1 /proc/cmdline && { insmod /mod/lp.ko || echo "@@ boot insmod lp failed"; }
+echo "@@ boot devices $(ls /proc/sys/dev/parport/parport0/devices | tr '\n' ' ')"
+
+cp /cfg/* /tmp && cd /tmp
+stty -F /dev/ttyS1 raw -echo
+exec 3<>/dev/ttyS1
+ctl() {
+  echo "$1" >&3
+  read -r reply <&3
+  [ "$reply" = ok ] || echo "@@ control $1: $reply"
+}
+
+# scenario NAME FAULTS COMMAND...: the registers at 0 as the stand-in starts,
+# NAME's pager on the cable, the command, then what it said and left.
+scenario() {
+  name=$1 faults=$2
+  shift 2
+  ppdev-rules --zero >/dev/null
+  ctl "pager $name $faults"
+  "$@" >/tmp/said 2>&1
+  rc=$?
+  ctl end
+  sed "s/^/@@ $name | /" /tmp/said
+  echo "@@ $name rc $rc"
+  echo "@@ $name active $(cat /proc/sys/dev/parport/parport0/devices/active)"
+}
+
+scenario rules - ppdev-rules
+for fault in - nopower noeeprom eeprom-readonly no5001 5001-readonly flip; do
+  scenario "read-$fault" "$fault" k55tool read read.cfg
+  scenario "write-$fault" "$fault" k55tool write changed.cfg
+  scenario "probe-$fault" "$fault" k55tool probe
+done
+scenario batch - sh -c 'printf "\n\n\n" | k55tool batch box.cfg --count 3 --step 32'
+# Until the port is claimed, however slow the machine.
+claimed() {
+  until [ "$(cat /proc/sys/dev/parport/parport0/devices/active)" != none ]; do sleep 0.1; done
+}
+# A second programme while the first writes; SIGTERM in the middle of a write.
+second_programme() {
+  k55tool write changed.cfg >/dev/null 2>&1 &
+  claimed
+  k55tool read second.cfg
+  echo "second rc $?"
+  wait
+}
+sigterm_mid_write() {
+  k55tool write changed.cfg &
+  claimed
+  sleep 1
+  kill -TERM $!
+  wait $!
+  echo "rc after SIGTERM $?"
+}
+scenario second - second_programme
+scenario sigterm - sigterm_mid_write
+echo "@@ done"
+poweroff -f
