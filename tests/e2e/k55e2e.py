@@ -1161,16 +1161,19 @@ def scenario_batch(env):
         return [r["pager"] for r in map(json.loads, lines()[1:]) if r["outcome"] == "verified"]
 
     # On real time each pager takes seconds: the kill lands inside pager 2,
-    # after its started line.
+    # once its started line is in the journal.
     first = subprocess.Popen([env.tool] + run + ["--journal", journal], stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=tool_env("box1", {"K55EEDI_CLOCK": "real"}))
     first.stdin.write(b"\n" * 40)
     first.stdin.flush()
-    deadline = time.time() + 60
-    while len(verified()) < 2 and time.time() < deadline and first.poll() is None:
-        time.sleep(0.05)
-    time.sleep(1.5)
+
+    def started(pager):
+        return any(r["pager"] == pager and r["outcome"] == "started" for r in map(json.loads, lines()[1:]))
+
+    deadline = time.monotonic() + 60
+    while not started(2) and time.monotonic() < deadline and first.poll() is None:
+        time.sleep(POLL)
     first.kill()
     first.wait()
     cut = [json.loads(line) for line in lines()[1:]]
@@ -1198,6 +1201,25 @@ def scenario_batch(env):
     check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
 
 
+def signal_pending(pid, sig):
+    """Whether sig, sent to pid, is still waiting to be taken: a second one
+    sent before the first is taken merges with it."""
+    with open("/proc/%d/status" % pid) as f:
+        masks = dict(line.split(":\t", 1) for line in f.read().splitlines() if line.startswith(("SigPnd", "ShdPnd")))
+    return any(int(m, 16) >> (sig - 1) & 1 for m in masks.values())
+
+
+def send_signals(pid, sig, count):
+    """count signals sig to pid, each once the one before it was taken."""
+    for n in range(count):
+        if n:
+            deadline = time.monotonic() + WAIT
+            while signal_pending(pid, sig):
+                check(time.monotonic() < deadline, "signal %d to process %d not taken" % (sig, pid))
+                time.sleep(POLL)
+        os.kill(pid, sig)
+
+
 def scenario_batch_signals(env):
     """Ctrl+C during k55tool write and batch on real time: a first one lets the
     pager finish and verify, a second stops at a page boundary; a run without
@@ -1211,7 +1233,7 @@ def scenario_batch_signals(env):
     check(changed.returncode == 0, "k55tool set: %r" % changed.stderr)
 
     def interrupted(args, extra, signals):
-        """args run on real time; `signals` SIGINTs, 0.2 s apart, once the write has begun."""
+        """args run on real time; `signals` SIGINTs, each once the one before was taken, once the write has begun."""
         p = subprocess.Popen([env.tool] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              env=env.process_env(dict({"K55EEDI_CLOCK": "real"}, **extra)))
         p.stdin.write(b"\n" * 5)
@@ -1221,10 +1243,7 @@ def scenario_batch_signals(env):
             ch = p.stderr.read(1)
             check(ch != b"", "ended before the write: %r" % err)
             err += ch
-        for n in range(signals):
-            if n:
-                time.sleep(0.2)
-            p.send_signal(signal.SIGINT)
+        send_signals(p.pid, signal.SIGINT, signals)
         out, rest = p.communicate(timeout=60)
         return p.returncode, out.decode(), (err + rest).decode()
 
