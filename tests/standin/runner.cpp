@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -50,6 +51,8 @@ struct Standin {
   std::unique_ptr<DeviceModel> port;
   std::map<UMockdevIoctlClient*, int> clients;
   std::map<int, UMockdevIoctlClient*> waiting;  // requests not answered yet, by client
+  std::string root;                             // the testbed's, where the device's /proc files are
+  std::map<std::string, std::string> shown;     // those files, as last written
   int next_client = 0;
   GMainLoop* loop = nullptr;
   GPid child = 0;
@@ -79,6 +82,21 @@ void note_claim(Standin& s) {
   if (s.violations_before_claim || !s.port->held() || s.control_listen >= 0) return;
   s.violations_before_claim = violations(s) - s.violations_at_start;
   s.violations_at_claim = violations(s);
+}
+
+// The device's /proc files as the model has them now, each replaced whole,
+// so that a reader never sees one half written.
+void show_proc(Standin& s) {
+  for (const auto& [path, text] : s.port->proc_files(s.device)) {
+    if (s.shown[path] == text) continue;
+    const std::filesystem::path file = s.root + path;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    const std::string next = file.string() + ".new";
+    std::ofstream(next) << text;
+    std::filesystem::rename(next, file, error);
+    s.shown[path] = text;
+  }
 }
 
 // The requests that waited and have now been granted.
@@ -112,6 +130,7 @@ void sweep(Standin& s) {
     it = s.clients.erase(it);
   }
   answer_waiting(s);
+  show_proc(s);
 }
 
 gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
@@ -140,6 +159,7 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data
     umockdev_ioctl_client_complete(client, result < 0 ? -1 : result, result < 0 ? -result : 0);
   }
   answer_waiting(s);
+  show_proc(s);
   return TRUE;
 }
 
@@ -506,6 +526,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
     return 2;
   }
+  s.root = umockdev_testbed_get_root_dir(bed);
+  show_proc(s);
   if (const auto control = s.options.find("--control");
       control != s.options.end() && !listen_control(s, control->second, &error)) {
     std::fprintf(stderr, "%s: --control %s\n", kind.name, error.c_str());
