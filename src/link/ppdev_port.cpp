@@ -96,10 +96,15 @@ bool is_port_device(const std::string& path, int* err) {
 constexpr auto kTellAfter = std::chrono::milliseconds(300);
 constexpr timespec kLookEvery{0, 50'000'000};
 
+// Those the programme does not ignore: one started in the background by a
+// shell keeps ignoring SIGINT.
 sigset_t stop_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+  }
   return set;
 }
 
