@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,6 +73,10 @@ struct Standin {
   int control_fd = -1;
   std::string control_line;
   std::string pager_name;
+  // umockdev answers the programme's descriptors on its worker thread,
+  // while the child, the poll, the signals and --control come on the main
+  // loop: each of them holds this while it looks at the port or the pager.
+  std::recursive_mutex lock;
 };
 
 uint32_t violations(const Standin& s) {
@@ -135,6 +140,7 @@ void sweep(Standin& s) {
 
 gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   sweep(s);
   const auto it = s.clients.find(client);
   if (it == s.clients.end()) return FALSE;
@@ -165,6 +171,7 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data
 
 gboolean on_poll(gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   sweep(s);
   if (s.status && s.clients.empty()) g_main_loop_quit(s.loop);
   return G_SOURCE_CONTINUE;
@@ -172,6 +179,7 @@ gboolean on_poll(gpointer data) {
 
 void on_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   sweep(s);
   const int id = s.next_client++;
   s.clients[static_cast<UMockdevIoctlClient*>(g_object_ref(client))] = id;
@@ -185,6 +193,7 @@ gboolean on_wait_over(gpointer data) {
 
 void on_child_exit(GPid, gint status, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   s.status = status;
   if (s.clients.empty()) {
     g_main_loop_quit(s.loop);
@@ -196,6 +205,7 @@ void on_child_exit(GPid, gint status, gpointer data) {
 // SIGTERM, SIGHUP and SIGINT go on to PROGRAM, so that it ends the way it
 // would without the stand-in, and the stand-in still reports what it left.
 gboolean forward(Standin& s, int sig) {
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   if (s.status) {
     g_main_loop_quit(s.loop);  // PROGRAM is gone: stop waiting for its descriptors
   } else {
@@ -411,6 +421,7 @@ std::string control_command(Standin& s, const std::string& line) {
 
 gboolean on_control(gint fd, GIOCondition, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   char chunk[256];
   const ssize_t n = read(fd, chunk, sizeof chunk);
   if (n <= 0) {
@@ -549,7 +560,10 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   g_unix_signal_add(SIGHUP, on_sighup, &s);
   g_unix_signal_add(SIGINT, on_sigint, &s);
   g_main_loop_run(s.loop);
-  report(s);
+  {
+    const std::lock_guard<std::recursive_mutex> hold(s.lock);
+    report(s);
+  }
   g_main_loop_unref(s.loop);
   g_object_unref(handler);
   g_object_unref(bed);
