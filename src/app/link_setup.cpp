@@ -64,7 +64,7 @@ bool connect_box_pager(LinkSetup& setup, int number, bool swapped, std::string* 
 }
 
 bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, const std::string&,
-                  std::string* error, bool* in_use) {
+                  std::string* error, bool* in_use, const ClaimNotice&) {
   const bool real_time = value_of(env, "K55EEDI_CLOCK") == "real";
   std::string path = value_of(env, "K55EEDI_PAGER");
   if (path.empty()) path = default_pager_file(env);
@@ -117,9 +117,10 @@ bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
 }
 
 bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::string& path,
-                        const std::string&, std::string* error, bool* in_use) {
+                        const std::string&, std::string* error, bool* in_use,
+                        const ClaimNotice& notice) {
   return open_real(setup, env, error, [&] {
-    std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use);
+    std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use, notice);
     if (!port) return false;
     setup.description = path + (port->shared() ? " shared with lp" : "");
     setup.device = std::move(port);
@@ -128,7 +129,8 @@ bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::str
 }
 
 bool open_gpio_chip(LinkSetup& setup, const Environment& env, const std::string& port,
-                    const std::string& programme, std::string* error, bool* in_use) {
+                    const std::string& programme, std::string* error, bool* in_use,
+                    const ClaimNotice&) {
   return open_real(setup, env, error, [&] {
     const char* given = env("K55EEDI_GPIO");
     const std::optional<GpioWiring> wiring = gpio_wiring_from(given, error);
@@ -195,7 +197,7 @@ std::span<const LinkKind> link_kinds() {
 }
 
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
-                                     const std::string& programme) {
+                                     const std::string& programme, const ClaimNotice& notice) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
   if (!clock.empty() && clock != "real") {
     *error = "K55EEDI_CLOCK=" + clock + ": unknown clock (use real, or leave it unset)";
@@ -205,7 +207,7 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
   for (const LinkKind& kind : kLinkKinds) {
     if (!kind.recognises(port)) continue;
     auto setup = std::make_unique<LinkSetup>();
-    if (!kind.open(*setup, env, port, programme, error, in_use)) return nullptr;
+    if (!kind.open(*setup, env, port, programme, error, in_use, notice)) return nullptr;
     return setup;
   }
   *error = "K55EEDI_PORT=" + port +
@@ -214,8 +216,9 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
   return nullptr;
 }
 
-std::unique_ptr<LinkSetup> open_link(std::string* error) {
-  return open_link([](const char* name) { return std::getenv(name); }, error);
+std::unique_ptr<LinkSetup> open_link(std::string* error, const ClaimNotice& notice) {
+  return open_link([](const char* name) { return std::getenv(name); }, error, nullptr, "k55eedi",
+                   notice);
 }
 
 }  // namespace k55

@@ -22,6 +22,7 @@
 #include "link/emergency.h"
 #include "link/link.h"
 #include "link/port.h"
+#include "link/ppdev_port.h"
 #include "link/vcd_trace.h"
 #include "pager/box.h"
 #include "pager/memory_file.h"
@@ -79,9 +80,10 @@ struct LinkKind {
   // Whether this K55EEDI_PORT value names a link of this kind.
   bool (*recognises)(const std::string& port);
   // Makes the link into `setup`: false, with a message, when it cannot
-  // (`programme`, *in_use as for open_link).
+  // (`programme`, *in_use and `notice` as for open_link).
   bool (*open)(LinkSetup& setup, const Environment& env, const std::string& port,
-               const std::string& programme, std::string* error, bool* in_use);
+               const std::string& programme, std::string* error, bool* in_use,
+               const ClaimNotice& notice);
   std::span<const LinkOption> options;
   const char* help;  // the values of K55EEDI_PORT of this kind, as --help tells them
 };
@@ -92,12 +94,14 @@ std::span<const LinkKind> link_kinds();
 // nullptr, with a message for standard error, when the link cannot be made;
 // *in_use, when given, is set when another programme holds the port, a line
 // of the wiring or the virtual pager's memory file. `programme` is the name
-// other programmes see a GPIO chip's lines held by.
+// other programmes see a GPIO chip's lines held by. `notice` tells the
+// operator of a port that another driver or programme holds (ppdev_port.h).
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
                                      bool* in_use = nullptr,
-                                     const std::string& programme = "k55eedi");
+                                     const std::string& programme = "k55eedi",
+                                     const ClaimNotice& notice = {});
 // The same, from the process environment.
-std::unique_ptr<LinkSetup> open_link(std::string* error);
+std::unique_ptr<LinkSetup> open_link(std::string* error, const ClaimNotice& notice = {});
 
 // Where the virtual pager keeps its memory when K55EEDI_PAGER is not set.
 std::string default_pager_file(const Environment& env);

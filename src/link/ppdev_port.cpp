@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,10 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "link/cable.h"
@@ -87,6 +91,61 @@ bool is_port_device(const std::string& path, int* err) {
   return *err == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kPpdevMajor;
 }
 
+// A claim on a free port is answered at once: one not answered by then waits
+// for another holder. The stop signals are looked for a few times a second.
+constexpr auto kTellAfter = std::chrono::milliseconds(300);
+constexpr timespec kLookEvery{0, 50'000'000};
+
+// Those the programme does not ignore: one started in the background by a
+// shell keeps ignoring SIGINT.
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+  }
+  return set;
+}
+
+// While the claim waits: the notice once it has waited kTellAfter and the
+// kernel names a holder (not "none": the port is being handed over), and the
+// end of the programme at a stop signal. The descriptors close with the
+// programme, which takes the claim back from the kernel's queue.
+void watch_claim(const std::string& path, const ClaimNotice& notice, const sigset_t& stops,
+                 const std::atomic<bool>& done) {
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  while (!done) {
+    if (const int sig = sigtimedwait(&stops, nullptr, &kLookEvery); sig > 0) {
+      notice(path + ": gave up waiting for the port; nothing was written to it");
+      _exit(128 + sig);
+    }
+    if (told || std::chrono::steady_clock::now() - start < kTellAfter) continue;
+    const std::string holder = port_holder(path);
+    if (holder != "none" && !done) {
+      notice(claim_wait_notice(path, holder));
+      told = true;
+    }
+  }
+}
+
+// PPCLAIM on `fd`: 0, or the errno it failed with. The stop signals are held
+// off the claiming thread, so that only the watcher takes them.
+int claim(int fd, const std::string& path, const ClaimNotice& notice) {
+  if (!notice) return ioctl(fd, PPCLAIM) == 0 ? 0 : errno;
+  const sigset_t stops = stop_signals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  std::atomic<bool> done{false};
+  std::thread watcher([&] { watch_claim(path, notice, stops, done); });
+  const int err = ioctl(fd, PPCLAIM) == 0 ? 0 : errno;
+  done = true;
+  watcher.join();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return err;
+}
+
 // The lock, then the claim: exclusive where no other driver shares the port.
 // The kernel refuses an exclusive claim with ENXIO while another driver, such
 // as the printer driver lp, is registered with the port; the descriptor that
@@ -99,16 +158,16 @@ struct Taken {
   int err = 0;
 };
 
-Taken take(const std::string& path, int fd) {
+Taken take(const std::string& path, int fd, const ClaimNotice& notice) {
   // Locked first, so a second programme is told at once instead of waiting in the claim.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return {-1, -1, OpenStep::lock, errno};
   if (ioctl(fd, PPEXCL) != 0) return {-1, -1, OpenStep::exclusive, errno};
-  if (ioctl(fd, PPCLAIM) == 0) return {fd, -1, OpenStep::direction, 0};
-  if (errno != ENXIO) return {-1, -1, OpenStep::claim, errno};
+  const int exclusive = claim(fd, path, notice);
+  if (exclusive == 0) return {fd, -1, OpenStep::direction, 0};
+  if (exclusive != ENXIO) return {-1, -1, OpenStep::claim, exclusive};
   const int shared = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (shared < 0) return {-1, -1, OpenStep::open, errno};
-  if (ioctl(shared, PPCLAIM) != 0) {
-    const int err = errno;
+  if (const int err = claim(shared, path, notice); err != 0) {
     close(shared);
     return {-1, -1, OpenStep::shared_claim, err};
   }
@@ -146,7 +205,7 @@ std::string port_open_message(const std::string& path, OpenStep step, int err) {
 }
 
 std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string* error,
-                                           bool* in_use) {
+                                           bool* in_use, const ClaimNotice& notice) {
   // Nothing but the port's own device is opened: a file or a terminal named
   // by mistake is neither written nor locked.
   int err = 0;
@@ -159,7 +218,7 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string*
     *error = port_open_message(path, OpenStep::open, errno);
     return nullptr;
   }
-  Taken t = take(path, fd);
+  Taken t = take(path, fd, notice);
   int forward = 0;
   if (t.fd >= 0 && ioctl(t.fd, PPDATADIR, &forward) != 0) {
     t.err = errno;
@@ -230,12 +289,40 @@ void PpdevPort::write_control(uint8_t value) {
   control_ = value;
 }
 
+namespace {
+
+// The port's folder under `proc_root`, by the device's minor number; empty
+// when `path` is no character device.
+std::string port_proc_dir(const std::string& path, const std::string& proc_root) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "";
+  return proc_root + "/parport" + std::to_string(minor(st.st_rdev));
+}
+
+}  // namespace
+
+std::string port_holder(const std::string& path, const std::string& proc_root) {
+  const std::string dir = port_proc_dir(path, proc_root);
+  std::string holder;
+  if (dir.empty()) return holder;
+  std::ifstream active(dir + "/devices/active");
+  std::getline(active, holder);
+  return holder;
+}
+
+std::string claim_wait_notice(const std::string& path, const std::string& holder) {
+  // Every programme through ppdev registers under the same name.
+  std::string who = holder + " has it";
+  if (holder.empty()) who = "another programme or driver has it";
+  if (holder.rfind("ppdev", 0) == 0) who = "another programme has it";
+  return "waiting for " + path + ": " + who + "; Ctrl+C to give up";
+}
+
 PortDriverState port_driver_state(const std::string& path, const std::string& proc_root) {
   PortDriverState state;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return state;
-  const std::string port = "parport" + std::to_string(minor(st.st_rdev));
-  const std::string dir = proc_root + "/" + port;
+  const std::string dir = port_proc_dir(path, proc_root);
+  if (dir.empty()) return state;
+  const std::string port = dir.substr(dir.rfind('/') + 1);
   std::ifstream modes(dir + "/modes");
   if (!std::getline(modes, state.modes)) return state;
   state.known = true;

@@ -6,6 +6,7 @@
 // and a write.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +24,30 @@ enum class OpenStep { open, lock, exclusive, claim, shared_claim, direction };
 // What to tell the operator when `step` failed with `err` on `path`.
 std::string port_open_message(const std::string& path, OpenStep step, int err);
 
+// Where a claim that has to wait tells the operator so: once it has waited a
+// short while, what holds the port and that the programme waits; if a stop
+// signal (SIGINT, SIGTERM, SIGHUP) comes while it waits, that it gave up,
+// after which the programme ends at once with status 128 + the signal's
+// number, nothing written to the port. Called from a thread of its own, while
+// the thread that claims waits in the kernel.
+using ClaimNotice = std::function<void(const std::string&)>;
+
+// The name of the driver that holds the port, as the kernel shows it under
+// `proc_root` ("lp", "ppdev0" for any programme through ppdev, "none");
+// empty where the kernel shows nothing.
+std::string port_holder(const std::string& path,
+                        const std::string& proc_root = "/proc/sys/dev/parport");
+// "waiting for /dev/parport0: lp has it; Ctrl+C to give up", for a holder
+// named as port_holder names it.
+std::string claim_wait_notice(const std::string& path, const std::string& holder);
+
 class PpdevPort : public Port {
  public:
   // nullptr, with the reason in *error, when the port cannot be taken;
-  // *in_use, when given, is set when another programme holds it.
+  // *in_use, when given, is set when another programme holds it. Without
+  // `notice` a claim that has to wait does so silently.
   static std::unique_ptr<PpdevPort> open(const std::string& path, std::string* error,
-                                         bool* in_use = nullptr);
+                                         bool* in_use = nullptr, const ClaimNotice& notice = {});
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;

@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
     return fail("standard input and output must be a terminal.");
   }
   std::string error;
-  std::unique_ptr<k55::LinkSetup> setup = k55::open_link(&error);
+  // Before the screen: a port that another programme holds is waited for on the plain terminal.
+  std::unique_ptr<k55::LinkSetup> setup = k55::open_link(&error, [](const std::string& notice) {
+    std::fprintf(stderr, "k55eedi: %s\n", notice.c_str());
+  });
   if (!setup) return fail(error);
   // Before the screen, so that it is there on the terminal when the programme ends.
   if (!setup->warning.empty())

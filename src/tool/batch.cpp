@@ -478,7 +478,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";

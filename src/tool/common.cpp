@@ -144,4 +144,8 @@ void keep_in_history(History& history, const HistoryLine& line, std::time_t when
   if (!problem.empty()) io.err << "k55tool: history not written: " << problem << "\n";
 }
 
+ClaimNotice port_notice(std::ostream& err) {
+  return [&err](const std::string& notice) { err << "k55tool: " << notice << "\n" << std::flush; };
+}
+
 }  // namespace k55

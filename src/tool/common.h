@@ -7,6 +7,7 @@
 #include "codec/encode.h"
 #include "files/history.h"
 #include "link/link.h"
+#include "link/ppdev_port.h"
 #include "model/images.h"
 #include "model/record.h"
 #include "tool/tool.h"
@@ -57,5 +58,8 @@ bool write_pager(Link& link, Images& img, Streams io, TransferReport* report = n
 // Appends the line, stamped `when`, to the history; a history that cannot be
 // written is told on io.err, once.
 void keep_in_history(History& history, const HistoryLine& line, std::time_t when, Streams io);
+
+// Tells on `err` what the claim of a port waits for, and that it gave up.
+ClaimNotice port_notice(std::ostream& err);
 
 }  // namespace k55

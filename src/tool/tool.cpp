@@ -318,7 +318,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   std::string error;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool");
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.

@@ -1481,6 +1481,9 @@ def scenario_standin_tool(env):
                             env=env.process_env(None), capture_output=True, text=True, timeout=30)
     check(result.returncode != 0 and said in result.stderr, "a second programme on the port: %d %r" % (result.returncode, result.stderr))
 
+    if not is_gpio(env):
+        port_held_by_lp(env)
+
     trace = os.path.join(env.root, "term.vcd")
     run = subprocess.Popen([env.standin, "--", env.tool, "write", written], cwd=env.work,
                            env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
@@ -1496,6 +1499,27 @@ def scenario_standin_tool(env):
     check(at_rest(env) in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
     if is_gpio(env):
         gpio_boards(env, written, shipped)
+
+
+def port_held_by_lp(env):
+    """While lp prints, k55tool says what it waits for, and SIGINT or SIGTERM
+    ends the wait at once, nothing written to the port."""
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        err_path = os.path.join(env.root, "busy.err")
+        with open(err_path, "w") as err:
+            run = subprocess.Popen([env.standin, "--busy", "lp", "--", env.tool, "read", "busy.cfg"], cwd=env.work,
+                                   env=env.process_env(None), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + STANDIN_WAIT
+        while "waiting for" not in open(err_path).read():
+            check(time.monotonic() < deadline and run.poll() is None, "no word of the wait for lp: %r" % open(err_path).read())
+            time.sleep(POLL)
+        run.send_signal(sig)
+        run.wait(timeout=30)
+        said = open(err_path).read()
+        check(run.returncode == 128 + sig and "k55tool: waiting for /dev/parport0: lp has it; Ctrl+C to give up\n" in said
+              and "k55tool: /dev/parport0: gave up waiting for the port; nothing was written to it\n" in said
+              and "left claimed" not in said and not os.path.exists(os.path.join(env.work, "busy.cfg")),
+              "%s while lp holds the port: %d %r" % (sig.name, run.returncode, said))
 
 
 # The end of the probe's hint that only the GPIO cable gives.

@@ -156,7 +156,7 @@ def start_guest(guest, work, shipped, standin, lp):
         vmlinuz = f.read().strip()
     for name, _, _ in scenarios():
         shutil.copy(shipped, os.path.join(work, name + ".bin"))
-    for extra in ("second", "sigterm"):
+    for extra in ("second", "sigterm", "held"):
         shutil.copy(shipped, os.path.join(work, extra + ".bin"))
     shutil.copy(shipped, os.path.join(work, "boot.bin"))
     accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
@@ -266,6 +266,14 @@ def run(build, tool, standin, lp):
             problems.append("%s: %r" % (name, lines))
         if (rest, violations) != ("lines at rest", "0 timing violations") or "active none" not in lines:
             problems.append("%s: the host saw %s, %s; the guest said %r" % (name, rest, violations, lines))
+    # Another programme holds the port: k55tool tells it waits, and SIGTERM
+    # ends the wait with the port untouched, the holder's claim let go at its end.
+    held = by.get("held", [])
+    for wants in ("| k55tool: waiting for /dev/parport0: another programme has it; Ctrl+C to give up",
+                  "| k55tool: /dev/parport0: gave up waiting for the port; nothing was written to it",
+                  "| rc after SIGTERM 143", "active none"):
+        if wants not in held:
+            problems.append("held: no %r in %r" % (wants, held))
     before = [l for l in console.splitlines() if "timing violations" in l]
     print("guest run%s: %.0f s; %s" % (" with lp" if lp else "", seconds, "; ".join(before) or "no timing violations before the first pager"))
     check(not problems, "\n".join(problems))

@@ -64,7 +64,27 @@ sigterm_mid_write() {
   wait $!
   echo "rc after SIGTERM $?"
 }
+# A programme other than ours holds the port: k55tool says it waits, and
+# SIGTERM ends the wait.
+held_by_another() {
+  ppdev-rules --hold &
+  holder=$!
+  claimed
+  k55tool read held.cfg &
+  until grep -q waiting /tmp/held.err 2>/dev/null; do sleep 0.1; done
+  kill -TERM $!
+  wait $!
+  echo "rc after SIGTERM $?"
+  kill $holder
+  wait $holder
+}
+held_by_another_logged() {
+  held_by_another 2>/tmp/held.err
+  cat /tmp/held.err
+  rm /tmp/held.err
+}
 scenario second - second_programme
 scenario sigterm - sigterm_mid_write
+scenario held - held_by_another_logged
 echo "@@ done"
 poweroff -f

@@ -4,6 +4,8 @@
 // through ppdev-standin, the two outputs must be the same.
 // ppdev-rules --zero [DEVICE]: sets the data and control registers to 0, as
 // the stand-in starts, and lets the port go.
+// ppdev-rules --hold [DEVICE]: claims the port, not exclusively, and holds it
+// until killed, as a programme other than ours would.
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -144,10 +146,19 @@ void zero() {
 
 int main(int argc, char** argv) {
   const bool zeroing = argc > 1 && std::strcmp(argv[1], "--zero") == 0;
-  if (argc > 1 + zeroing) g_device = argv[1 + zeroing];
+  const bool holding = argc > 1 && std::strcmp(argv[1], "--hold") == 0;
+  if (argc > 1 + (zeroing || holding)) g_device = argv[1 + (zeroing || holding)];
   if (zeroing) {
     zero();
     return 0;
+  }
+  if (holding) {
+    const int fd = open_port();
+    if (ioctl(fd, PPCLAIM) != 0) {
+      std::printf("claim: %s\n", refused(errno).c_str());
+      return 1;
+    }
+    pause();
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   new_client_control();

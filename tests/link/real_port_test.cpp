@@ -133,6 +133,30 @@ TEST(PpdevPort, DriverStateNamesTheModesAndTheOtherDrivers) {
   std::filesystem::remove_all(root);
 }
 
+// What a waiting claim tells of the holder the kernel names in devices/active.
+TEST(PpdevPort, AWaitingClaimNamesTheHolderTheKernelShows) {
+  const std::string root = ::testing::TempDir() + "parport-active-" + std::to_string(getpid());
+  EXPECT_EQ(port_holder("/dev/null", root), "") << "nothing shown";
+  EXPECT_EQ(port_holder(root, root), "") << "not a device";
+  std::filesystem::create_directories(root + "/parport3/devices");
+  std::ofstream(root + "/parport3/devices/active") << "lp\n";
+  EXPECT_EQ(port_holder("/dev/null", root), "lp");
+  std::filesystem::remove_all(root);
+  struct Case {
+    const char* holder;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"lp", "lp has it"},
+      {"ppdev0", "another programme has it"},
+      {"", "another programme or driver has it"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(claim_wait_notice("/dev/parport0", c.holder),
+              std::string("waiting for /dev/parport0: ") + c.says + "; Ctrl+C to give up");
+  }
+}
+
 TEST(PpdevPort, EmergencyRestWithoutAPortDoesNothing) {
   link_emergency_rest();
 }

@@ -97,12 +97,21 @@ int PpdevModel::claim(int client) {
     }
     c.registered = true;
   }
-  if (holder_ >= 0) {
+  if (holder_ >= 0 || !driver_holder_.empty()) {
     waiting_.push_back(client);
     return kWaits;
   }
   grant(client);
   return 0;
+}
+
+std::map<std::string, std::string> PpdevModel::proc_files(const std::string& device) const {
+  const size_t digits = device.find_first_of("0123456789");
+  const std::string port = digits == std::string::npos ? "0" : device.substr(digits);
+  std::string holder = "none";
+  if (!driver_holder_.empty()) holder = driver_holder_;
+  if (holder_ >= 0) holder = "ppdev" + port;
+  return {{"/proc/sys/dev/parport/parport" + port + "/devices/active", holder + "\n"}};
 }
 
 // The client's saved control lines are put back; the data lines stay as

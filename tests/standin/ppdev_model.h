@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/cable_side.h"
@@ -25,6 +27,12 @@ class PpdevModel : public DeviceModel {
   // Another driver registered with the port, as the printer driver lp is
   // once loaded; it never claims the port here.
   void register_driver() { other_driver_ = true; }
+  // Another driver that holds the port for good, as lp does while it prints;
+  // every claim waits behind it.
+  void hold_by_driver(std::string name) {
+    register_driver();
+    driver_holder_ = std::move(name);
+  }
 
   void open(int client) override;
   // A claim while another descriptor holds the port waits (kWaits) until
@@ -39,6 +47,8 @@ class PpdevModel : public DeviceModel {
   // The level the PC drives on pin 1 to 9, 14, 16 or 17.
   bool pin(int pin) const;
   bool driven(int p) const override { return pin(p); }
+  // devices/active: the holder's name ("ppdevN" for any descriptor), or "none".
+  std::map<std::string, std::string> proc_files(const std::string& device) const override;
 
  private:
   struct Client {
@@ -58,7 +68,8 @@ class PpdevModel : public DeviceModel {
   std::map<int, Client> clients_;
   int holder_ = -1;
   bool other_driver_ = false;
-  std::deque<int> waiting_;  // claims in the order they came
+  std::string driver_holder_;  // empty while no other driver holds the port
+  std::deque<int> waiting_;    // claims in the order they came
   std::vector<int> answered_;
   uint8_t data_ = 0;
   uint8_t control_ = 0;

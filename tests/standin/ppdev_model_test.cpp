@@ -83,6 +83,27 @@ TEST_F(Port, ASecondClaimWaitsUntilTheHolderLetsGo) {
   EXPECT_FALSE(port.claimed());
 }
 
+// lp while it prints: every claim waits, and devices/active names the holder.
+TEST_F(Port, ADriverThatHoldsThePortKeepsEveryClaimWaiting) {
+  const auto active = [this] {
+    return port.proc_files("/dev/parport1").at("/proc/sys/dev/parport/parport1/devices/active");
+  };
+  EXPECT_EQ(active(), "none\n");
+  claim(1, false);
+  EXPECT_EQ(active(), "ppdev1\n");
+  port.close(1);
+  port.hold_by_driver("lp");
+  EXPECT_EQ(active(), "lp\n");
+  port.open(2);
+  EXPECT_EQ(call(2, PPEXCL), 0);
+  EXPECT_EQ(call(2, PPCLAIM), -ENXIO) << "lp is registered";
+  port.open(3);
+  EXPECT_EQ(call(3, PPCLAIM), DeviceModel::kWaits);
+  port.close(3);
+  EXPECT_TRUE(port.take_answered().empty());
+  EXPECT_FALSE(port.held()) << "what lp holds is not left by the programme";
+}
+
 // parport_pc keeps each client's control lines from its release to its next
 // claim; a new client starts with 0x0c. The data lines stay as they are.
 TEST_F(Port, AClaimPutsBackTheClientsOwnControlLines) {

@@ -1,10 +1,11 @@
 // ppdev-standin [--device /dev/parportN] [--control SOCKET] [--driver NAME]
-//               -- PROGRAM ARGS...
+//               [--busy NAME] -- PROGRAM ARGS...
 //
 // Runs PROGRAM with a stand-in for the kernel's ppdev driver in place: its
 // open, flock, ioctl and close on the device reach a port model with the
 // virtual pager on the far side of the cable (see runner.h). --driver NAME:
-// another driver, such as lp, is registered with the port.
+// another driver, such as lp, is registered with the port. --busy NAME:
+// another driver holds the port throughout, as lp does while it prints.
 #include "standin/ppdev_model.h"
 #include "standin/runner.h"
 
@@ -16,11 +17,13 @@ int main(int argc, char** argv) {
       "/dev/parportN",
       "ppdev",
       "claimed",
-      {{"--driver", "NAME"}},
+      {{"--driver", "NAME"}, {"--busy", "NAME"}},
       K55_PPDEV_SHIM,
       [](CableSide& cable, const Options& options, std::string*) -> std::unique_ptr<DeviceModel> {
         auto port = std::make_unique<PpdevModel>(cable);
         if (options.count("--driver") != 0) port->register_driver();
+        if (const auto busy = options.find("--busy"); busy != options.end())
+          port->hold_by_driver(busy->second);
         return port;
       }};
   return run_standin(kind, argc, argv);

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,6 +52,8 @@ struct Standin {
   std::unique_ptr<DeviceModel> port;
   std::map<UMockdevIoctlClient*, int> clients;
   std::map<int, UMockdevIoctlClient*> waiting;  // requests not answered yet, by client
+  std::string root;                             // the testbed's, where the device's /proc files are
+  std::map<std::string, std::string> shown;     // those files, as last written
   int next_client = 0;
   GMainLoop* loop = nullptr;
   GPid child = 0;
@@ -69,6 +73,10 @@ struct Standin {
   int control_fd = -1;
   std::string control_line;
   std::string pager_name;
+  // umockdev answers the programme's descriptors on its worker thread,
+  // while the child, the poll, the signals and --control come on the main
+  // loop: each of them holds this while it looks at the port or the pager.
+  std::recursive_mutex lock;
 };
 
 uint32_t violations(const Standin& s) {
@@ -79,6 +87,21 @@ void note_claim(Standin& s) {
   if (s.violations_before_claim || !s.port->held() || s.control_listen >= 0) return;
   s.violations_before_claim = violations(s) - s.violations_at_start;
   s.violations_at_claim = violations(s);
+}
+
+// The device's /proc files as the model has them now, each replaced whole,
+// so that a reader never sees one half written.
+void show_proc(Standin& s) {
+  for (const auto& [path, text] : s.port->proc_files(s.device)) {
+    if (s.shown[path] == text) continue;
+    const std::filesystem::path file = s.root + path;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    const std::string next = file.string() + ".new";
+    std::ofstream(next) << text;
+    std::filesystem::rename(next, file, error);
+    s.shown[path] = text;
+  }
 }
 
 // The requests that waited and have now been granted.
@@ -112,10 +135,12 @@ void sweep(Standin& s) {
     it = s.clients.erase(it);
   }
   answer_waiting(s);
+  show_proc(s);
 }
 
 gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   sweep(s);
   const auto it = s.clients.find(client);
   if (it == s.clients.end()) return FALSE;
@@ -140,11 +165,13 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data
     umockdev_ioctl_client_complete(client, result < 0 ? -1 : result, result < 0 ? -result : 0);
   }
   answer_waiting(s);
+  show_proc(s);
   return TRUE;
 }
 
 gboolean on_poll(gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   sweep(s);
   if (s.status && s.clients.empty()) g_main_loop_quit(s.loop);
   return G_SOURCE_CONTINUE;
@@ -152,6 +179,7 @@ gboolean on_poll(gpointer data) {
 
 void on_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   sweep(s);
   const int id = s.next_client++;
   s.clients[static_cast<UMockdevIoctlClient*>(g_object_ref(client))] = id;
@@ -165,6 +193,7 @@ gboolean on_wait_over(gpointer data) {
 
 void on_child_exit(GPid, gint status, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   s.status = status;
   if (s.clients.empty()) {
     g_main_loop_quit(s.loop);
@@ -176,6 +205,7 @@ void on_child_exit(GPid, gint status, gpointer data) {
 // SIGTERM, SIGHUP and SIGINT go on to PROGRAM, so that it ends the way it
 // would without the stand-in, and the stand-in still reports what it left.
 gboolean forward(Standin& s, int sig) {
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   if (s.status) {
     g_main_loop_quit(s.loop);  // PROGRAM is gone: stop waiting for its descriptors
   } else {
@@ -391,6 +421,7 @@ std::string control_command(Standin& s, const std::string& line) {
 
 gboolean on_control(gint fd, GIOCondition, gpointer data) {
   Standin& s = *static_cast<Standin*>(data);
+  const std::lock_guard<std::recursive_mutex> hold(s.lock);
   char chunk[256];
   const ssize_t n = read(fd, chunk, sizeof chunk);
   if (n <= 0) {
@@ -506,6 +537,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
     return 2;
   }
+  s.root = umockdev_testbed_get_root_dir(bed);
+  show_proc(s);
   if (const auto control = s.options.find("--control");
       control != s.options.end() && !listen_control(s, control->second, &error)) {
     std::fprintf(stderr, "%s: --control %s\n", kind.name, error.c_str());
@@ -527,7 +560,10 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   g_unix_signal_add(SIGHUP, on_sighup, &s);
   g_unix_signal_add(SIGINT, on_sigint, &s);
   g_main_loop_run(s.loop);
-  report(s);
+  {
+    const std::lock_guard<std::recursive_mutex> hold(s.lock);
+    report(s);
+  }
   g_main_loop_unref(s.loop);
   g_object_unref(handler);
   g_object_unref(bed);

@@ -41,6 +41,12 @@ class DeviceModel {
   virtual bool taken() const { return true; }
   // The level the PC drives on a cable pin (parallel-port numbering).
   virtual bool driven(int pin) const = 0;
+  // What the kernel shows of the device's state under /proc for the device
+  // node `device`: each file's text, by path. Kept up to date as it changes.
+  virtual std::map<std::string, std::string> proc_files(const std::string& device) const {
+    static_cast<void>(device);
+    return {};
+  }
 };
 
 // The values given to a kind's own options, by option.
