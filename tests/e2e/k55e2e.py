@@ -687,6 +687,36 @@ def children_of(pid):
     return found
 
 
+def programme_of(t):
+    """The programme's process in t's pane: the wrapper's child, or the
+    stand-in's when it runs through one."""
+    pids = children_of(int(t.pane("#{pane_pid}")))
+    while pids:
+        if os.path.realpath("/proc/%d/exe" % pids[0]) == t.env.binary:
+            return pids[0]
+        pids = children_of(pids[0])
+    raise Failure("no process of %s in the pane" % t.env.binary)
+
+
+def signal_pending(pid, sig):
+    """Whether sig, sent to pid, is still waiting to be taken: a second one
+    sent before the first is taken merges with it."""
+    with open("/proc/%d/status" % pid) as f:
+        masks = dict(line.split(":\t", 1) for line in f.read().splitlines() if line.startswith(("SigPnd", "ShdPnd")))
+    return any(int(m, 16) >> (sig - 1) & 1 for m in masks.values())
+
+
+def send_signals(pid, sig, count):
+    """count signals sig to pid, each once the one before it was taken."""
+    for n in range(count):
+        if n:
+            deadline = time.monotonic() + WAIT
+            while signal_pending(pid, sig):
+                check(time.monotonic() < deadline, "signal %d to process %d not taken" % (sig, pid))
+                time.sleep(POLL)
+        os.kill(pid, sig)
+
+
 def scenario_signals(env):
     """Ctrl+C asks the exit question as Esc does, in both modes; Ctrl+\\ and
     SIGTERM end the programme with 128 + the signal and the terminal given back."""
@@ -736,11 +766,9 @@ def scenario_signals(env):
         t.wait_screen(page1, "page 1 on real time")
         t.keys("F1")
         message(t, " Write to pager...")
-        children = children_of(int(t.pane("#{pane_pid}")))
-        for n in range(signals):
-            if n:
-                time.sleep(0.2)
-            os.kill(children[0], signal.SIGTERM)
+        # To the programme itself: a stand-in in between would forward two
+        # signals that came close together as one.
+        send_signals(programme_of(t), signal.SIGTERM, signals)
         check(t.wait_exit(timeout=20) == 128 + signal.SIGTERM, "exit status after %d SIGTERM in a write" % signals)
         t.check_restored()
         check(re.search(told, t.stderr()), "after %d SIGTERM in a write: %r" % (signals, t.stderr()))
@@ -1199,25 +1227,6 @@ def scenario_batch(env):
                            capture_output=True, text=True, timeout=30)
     values = {s["key"]: s["value"] for s in json.loads(shown.stdout)["settings"]}
     check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
-
-
-def signal_pending(pid, sig):
-    """Whether sig, sent to pid, is still waiting to be taken: a second one
-    sent before the first is taken merges with it."""
-    with open("/proc/%d/status" % pid) as f:
-        masks = dict(line.split(":\t", 1) for line in f.read().splitlines() if line.startswith(("SigPnd", "ShdPnd")))
-    return any(int(m, 16) >> (sig - 1) & 1 for m in masks.values())
-
-
-def send_signals(pid, sig, count):
-    """count signals sig to pid, each once the one before it was taken."""
-    for n in range(count):
-        if n:
-            deadline = time.monotonic() + WAIT
-            while signal_pending(pid, sig):
-                check(time.monotonic() < deadline, "signal %d to process %d not taken" % (sig, pid))
-                time.sleep(POLL)
-        os.kill(pid, sig)
 
 
 def scenario_batch_signals(env):
