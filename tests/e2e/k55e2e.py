@@ -662,8 +662,11 @@ def scenario_resize(env):
     t.wait_cursor(18, 5)
     t.resize(COLS - 1, ROWS)
     t.wait(lambda: notice(COLS - 1, ROWS), "a notice naming 80 x 25 and 79 x 25")
-    t.text("9")  # not taken while the notice shows
-    time.sleep(0.2)  # lets the key arrive before the resize does
+    # Not taken while the notice shows: the resize goes once the programme has read it.
+    programme = programme_of(t)
+    before = chars_read(programme)
+    t.text("9")
+    t.wait(lambda: chars_read(programme) > before, "the programme to read the 9")
     t.resize(COLS, ROWS)
     t.wait_screen(page1, "page 1 after the terminal grew again")
     t.wait_cursor(18, 5)
@@ -696,6 +699,12 @@ def programme_of(t):
             return pids[0]
         pids = children_of(pids[0])
     raise Failure("no process of %s in the pane" % t.env.binary)
+
+
+def chars_read(pid):
+    """What the process has read so far, in bytes, from its terminal and any file."""
+    with open("/proc/%d/io" % pid) as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("rchar:"))
 
 
 def signal_pending(pid, sig):
