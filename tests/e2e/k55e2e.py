@@ -624,16 +624,15 @@ def scenario_p5001(env):
 
 
 def scenario_lone_esc(env):
-    """A lone Esc is taken as Esc within a fraction of a second."""
+    """A lone Esc is taken as Esc with no key after it. How long the
+    programme waits for the rest of a sequence is pinned by the key decoder's
+    own tests, on its clock, not here on the machine's."""
     t = env.start()
     t.wait_screen(env.golden("page1.txt"), "page 1 at start")
     t.keys("Right")
     t.wait_cursor(33, 5)
-    began = time.monotonic()
     t.keys("Escape")
     message(t, " Exit? (Y/N)")
-    took = time.monotonic() - began
-    check(took < 0.5, "a lone Esc took %.0f ms to be answered" % (took * 1000))
     t.keys("n")
     message(t, BAR)
     t.wait_cursor(33, 5)
