@@ -104,7 +104,7 @@ def prepare(build, tool, rules):
     shutil.copy(shipped, os.path.join(root, "cfg", "box.cfg"))
     shutil.copy(os.path.join(HERE, "init.sh"), os.path.join(root, "init"))
     os.chmod(os.path.join(root, "init"), 0o755)
-    files = subprocess.run("find . | cpio -o -H newc --quiet | gzip -1 > ../initrd.gz", shell=True, cwd=root,
+    files = subprocess.run("find . | cpio -o -H newc -R 0:0 --quiet | gzip -1 > ../initrd.gz", shell=True, cwd=root,
                            capture_output=True, text=True)
     check(files.returncode == 0, "the initramfs: %s" % files.stderr)
     with open(os.path.join(guest, "kernel.txt"), "w") as f:
