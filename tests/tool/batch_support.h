@@ -63,14 +63,7 @@ class BatchTest : public ToolTest {
   }
   // Every line of the journal, parsed, the run's description first.
   std::vector<Json> journal(const std::string& name = "run.jsonl") const {
-    std::ifstream in(path(name));
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) {
-      std::optional<Json> j = JsonReader::parse(line);
-      EXPECT_TRUE(j) << "not JSON: " << line;
-      if (j) lines.push_back(*j);
-    }
-    return lines;
+    return json_lines(path(name));
   }
   // The outcome lines of the attempts, each checked to follow its own
   // "started" line.

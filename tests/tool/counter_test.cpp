@@ -32,15 +32,15 @@ class CounterTest : public ToolTest {
   }
   std::string history_path() const { return path("state/k55eedi/history.jsonl"); }
   // The history, a parsed object per line.
-  std::vector<Json> history() const {
-    std::ifstream in(history_path());
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) {
-      std::optional<Json> j = JsonReader::parse(line);
-      EXPECT_TRUE(j) << "not JSON: " << line;
-      if (j) lines.push_back(*j);
+  std::vector<Json> history() const { return json_lines(history_path()); }
+  // A case's arguments with the fixture's files put in for their names.
+  std::vector<std::string> named(std::vector<std::string> args) const {
+    for (std::string& a : args) {
+      if (a == "OTHER") a = other_file;
+      if (a == "SHIPPED") a = shipped_file;
+      if (a == "READ") a = path("read.bin");
     }
-    return lines;
+    return args;
   }
   std::string shipped_file;
   std::string other_file;
@@ -91,12 +91,7 @@ TEST_F(CounterTest, EveryTransferOfTheToolIsALineOfTheHistory) {
   };
   size_t count = 0;
   for (const Case& c : cases) {
-    std::vector<std::string> args = c.args;
-    for (std::string& a : args) {
-      if (a == "OTHER") a = other_file;
-      if (a == "SHIPPED") a = shipped_file;
-      if (a == "READ") a = path("read.bin");
-    }
+    const std::vector<std::string> args = named(c.args);
     SCOPED_TRACE(args[0] + " " + args[1] + " " + (c.faults ? c.faults : ""));
     const Output o = run(args, env(c.faults));
     EXPECT_EQ(o.status, c.status) << o.err;
@@ -237,12 +232,7 @@ TEST_F(CounterTest, EveryJsonIsOneStrictObjectWithItsOk) {
       {{"history", "--json", "--pn", "1"}, nullptr, 1, {"history", "transfers", "ok"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = c.args;
-    for (std::string& a : args) {
-      if (a == "OTHER") a = other_file;
-      if (a == "SHIPPED") a = shipped_file;
-      if (a == "READ") a = path("read.bin");
-    }
+    const std::vector<std::string> args = named(c.args);
     SCOPED_TRACE(args[0] + " " + args[1] + " " + (c.faults ? c.faults : ""));
     const Output o = run(args, env(c.faults));
     EXPECT_EQ(o.status, c.status) << o.err;

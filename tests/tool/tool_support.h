@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "json_parse.h"
 #include "pager/virtual_pager.h"
 #include "tool/tool.h"
 
@@ -36,6 +37,18 @@ inline Bytes shipped() {
 inline constexpr int kArray1 = 128;
 inline constexpr int kArray2 = 166;
 inline constexpr int kArray3 = 204;
+
+// Every line of a file of JSON lines (a journal, the history), parsed.
+inline std::vector<Json> json_lines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<Json> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::optional<Json> j = JsonReader::parse(line);
+    EXPECT_TRUE(j) << "not JSON: " << line;
+    if (j) lines.push_back(*j);
+  }
+  return lines;
+}
 
 struct Output {
   int status = -1;
