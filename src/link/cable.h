@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace k55 {
 
@@ -64,6 +65,34 @@ inline constexpr RestLevel kRestLevels[] = {
 constexpr const LineDef& cable_line(Line line) {
   return kCable[static_cast<int>(line)];
 }
+
+// A line and a level: a step of setting several lines at once.
+struct LineLevel {
+  Line line;
+  bool level;
+};
+
+// The seam a cable plugs into: its lines by their wire names. Only a backend
+// knows how a line reaches the pager (a port register bit, a chip's line, a
+// pin of a USB chip); nothing above it knows a register.
+class Cable {
+ public:
+  virtual ~Cable() = default;
+  // Drives one of the lines the PC drives (reset to p16).
+  virtual void set(Line line, bool level) = 0;
+  // The level of an input as the pager leaves it: sda the bus level, power
+  // and read_data the pin level. A backend that queues sends what it holds
+  // first, so the reading is of the lines as set.
+  virtual bool get(Line line) = 0;
+  // Several lines, in the order given; a backend that can changes them in one
+  // step, the others one by one.
+  virtual void set_lines(std::span<const LineLevel> levels) {
+    for (const LineLevel& l : levels) set(l.line, l.level);
+  }
+  // Returns once every line set has reached the cable: a backend that queues
+  // sends what it holds; the others have nothing to do.
+  virtual void flush() {}
+};
 
 // Told of every change of a cable line, with its time.
 class LineObserver {
