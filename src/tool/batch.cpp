@@ -11,6 +11,7 @@
 #include "files/history.h"
 #include "files/state_path.h"
 #include "link/lines.h"
+#include "tool/box_state.h"
 #include "tool/common.h"
 #include "tool/json.h"
 #include "tool/swap_watch.h"
@@ -26,7 +27,7 @@ void print_plan(const Plan& plan, const RunState* state, const std::string& refu
   io.out << "plan: " << run.config << " to " << run.count << " pagers, numbered "
          << (run.listed() ? "from the list " + run.list_file : "by " + stepped_text(run)) << "\n";
   for (size_t k = 0; k < plan.pagers.size(); ++k) {
-    io.out << "pager " << k << ": " << numbers_line(plan.pagers[k]);
+    io.out << "pager " << k + 1 << ": " << numbers_line(plan.pagers[k]);
     if (state != nullptr) {
       const auto last = state->last.find(static_cast<int64_t>(k));
       if (last != state->last.end() && last->second == "verified") io.out << " (verified)";
@@ -74,7 +75,7 @@ enum class Next { go, quit };
 
 Next wait_for_pager(Answers& in, const Plan& plan, int64_t k, Streams io) {
   for (;;) {
-    io.err << "Next: pager " << k << " " << pager_line(plan, k)
+    io.err << "Next: pager " << k + 1 << " " << pager_line(plan, k)
            << ". Enter when it is on the cable, q ends the run: " << std::flush;
     const std::string a = in.next(io);
     if (a.empty()) return Next::go;
@@ -86,7 +87,7 @@ enum class Again { retry, skip, quit };
 
 Again ask_again(Answers& in, int64_t k, Streams io) {
   for (;;) {
-    io.err << "Pager " << k
+    io.err << "Pager " << k + 1
            << " not done: r retries, s skips it, q ends the run [r]: " << std::flush;
     const std::string a = in.next(io);
     if (a.empty() || a == "r" || a == "R") return Again::retry;
@@ -150,38 +151,36 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
 
 // --- the run ---------------------------------------------------------------------
 
-// What the run came to, for its closing line.
+// What the run came to, for its closing line: the whole box, as its
+// journal and this run leave it.
 struct Summary {
-  int64_t verified = 0;
-  int64_t skipped = 0;
-  int64_t left = 0;   // the pagers this run set out to do
-  int64_t first = 0;  // the first of them
-  int64_t last = 0;   // the run's last pager
-  bool gaps = false;  // pagers between first and last were verified before
+  BoxCount box;
+  int64_t count = 0;
+  int64_t in_run = 0;  // verified by this run
 };
 
 void print_summary(const Summary& s, const BatchOptions& o, const std::string& journal, bool done,
                    Streams io) {
-  const int64_t not_done = s.left - s.verified - s.skipped;
   if (o.json) {
     JsonWriter json(io.out);
     json.begin_object();
     json.member("config", o.config);
     json.member("journal", journal);
-    json.member("verified", s.verified);
-    json.member("skipped", s.skipped);
-    json.member("not_done", not_done);
-    json.member("first", s.first);
-    json.member("last", s.last);
+    json.member("verified", s.box.verified);
+    json.member("skipped", s.box.skipped);
+    json.member("not_done", s.box.left);
+    json.member("verified_in_run", s.in_run);
+    json.member("first", int64_t{0});
+    json.member("last", s.count - 1);
     json.member("ok", done);
     json.end_object();
     io.out << "\n";
     return;
   }
-  io.out << "batch: " << s.verified << " verified, " << s.skipped << " skipped, " << not_done
-         << " not done, of pagers " << s.first << " to " << s.last;
-  if (s.gaps) io.out << " (the " << s.left << " not verified before)";
-  io.out << "\n";
+  io.out << "batch: " << s.box.verified << " verified";
+  if (o.resume) io.out << " (" << s.in_run << " in this run)";
+  io.out << ", " << s.box.skipped << " skipped, " << s.box.left << " not done, of pagers 1 to "
+         << s.count << "\n";
 }
 
 // The attempt in the history, unless it moved nothing (no power, a stop
@@ -267,7 +266,8 @@ class Run {
   // Every pager of `todo` in turn, until one stops the run.
   Stop go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::string& backups,
           std::istream& in, TransferMeter* meter);
-  Summary summary;
+  int64_t verified_now = 0;    // by this run
+  LastOutcomes last;           // each pager's, the journal's before the run
   History* history = nullptr;  // where each attempt is kept
 
  private:
@@ -284,13 +284,17 @@ class Run {
 
 bool Run::record(int64_t k, const Attempt& a) {
   std::string error;
-  if (journal_.append(attempt_line(k, plan_.pagers[k], a), &error)) return true;
+  if (journal_.append(attempt_line(k, plan_.pagers[k], a), &error)) {
+    last[k] = a.outcome;
+    return true;
+  }
   const std::string cannot = "cannot write journal " + journal_.path() + ": " + error;
   if (a.outcome == "verified") {
-    io_.err << "k55tool: pager " << k << " is programmed and verified; its journal line could not "
+    io_.err << "k55tool: pager " << k + 1
+            << " is programmed and verified; its journal line could not "
             << "be written: " << error << " (journal " << journal_.path() << ")\n";
   } else if (a.outcome == "started") {
-    io_.err << "k55tool: " << cannot << "; pager " << k << " is not written\n";
+    io_.err << "k55tool: " << cannot << "; pager " << k + 1 << " is not written\n";
   } else {
     io_.err << "k55tool: " << cannot << "; the run stops\n";
   }
@@ -302,7 +306,7 @@ Stop Run::pager(int64_t k, std::optional<int64_t> off, LinkSetup& setup, const s
   std::string error;
   for (;;) {
     Link link = setup.link();
-    SignalNotice notice(meter, signals_, io_.err, "pager " + std::to_string(k));
+    SignalNotice notice(meter, signals_, io_.err, "pager " + std::to_string(k + 1));
     link.meter = &notice;
     link.stop = &signals_.stop;
     if (o_.automatic) {
@@ -316,8 +320,8 @@ Stop Run::pager(int64_t k, std::optional<int64_t> off, LinkSetup& setup, const s
     const Attempt a = program_pager(link, plan_, k, backups, io_);
     keep_attempt(history, k, plan_, a, journal_.path(), setup, io_);
     const bool verified = a.outcome == "verified";
-    if (verified) ++summary.verified;
     if (!record(k, a)) return Stop::trouble;
+    if (verified) ++verified_now;
     if (verified) return Stop::none;
     if (signals_.count > 0) return Stop::signal;
     const Again again = ask_again(answers, k, io_);
@@ -326,7 +330,6 @@ Stop Run::pager(int64_t k, std::optional<int64_t> off, LinkSetup& setup, const s
       Attempt skipped;
       skipped.outcome = "skipped";
       if (!record(k, skipped)) return Stop::trouble;
-      ++summary.skipped;
       return Stop::none;
     }
     if (!setup.reconnect(&error)) {
@@ -393,7 +396,7 @@ std::vector<int64_t> pagers_to_do(const Plan& plan, const RunState& state, Strea
     if (last != state.last.end() && last->second == "verified") continue;
     todo.push_back(k);
     if (last != state.last.end()) {
-      io.err << "note: pager " << k << " " << what_became_of(last->second)
+      io.err << "note: pager " << k + 1 << " " << what_became_of(last->second)
              << ": it is written again\n";
     }
   }
@@ -408,7 +411,7 @@ int start_journal(const BatchOptions& o, const Environment& env, const Plan& pla
                   Streams io) {
   std::string error;
   if (o.resume) {
-    io.err << "resuming at pager " << todo.front() << "\n";
+    io.err << "resuming at pager " << todo.front() + 1 << "\n";
     if (!state.torn || journal.append("\n", &error)) return kDone;
     io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
     return kTrouble;
@@ -432,6 +435,7 @@ int start_journal(const BatchOptions& o, const Environment& env, const Plan& pla
 
 int batch_command(const BatchOptions& o, const Environment& env, std::istream& in, Streams io,
                   const BatchSeams& seams) {
+  if (!o.status_of.empty()) return box_status_command(o.status_of, io);
   Signals unsignalled;
   Signals& signals = seams.signals != nullptr ? *seams.signals : unsignalled;
   const HeldSignals held(signals);
@@ -445,6 +449,11 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   Plan plan;
   std::string refused;
   const int planned = make_plan(run, plan, &refused, io);
+  if (!o.resume && !o.step && !run.listed() && plan.run.step != 0) {
+    io.err << "step " << plan.run.step
+           << ": the smallest that gives each pager numbers of its own, each in its frame "
+              "(--step chooses another)\n";
+  }
   RunState state;
   if (o.resume && planned == kDone && !read_outcomes(text, o.journal, plan, state, &error)) {
     io.err << "k55tool: refused: " << error << "\n";
@@ -461,7 +470,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   const std::vector<int64_t> todo = pagers_to_do(plan, state, io);
   if (o.resume && todo.empty()) {
     if (o.json) {
-      print_summary({.first = plan.run.count, .last = plan.run.count - 1}, o, o.journal, true, io);
+      print_summary({count_box(plan.run.count, state.last), plan.run.count, 0}, o, o.journal, true,
+                    io);
     } else {
       io.out << "batch: every pager of the run is verified; nothing to do\n";
     }
@@ -471,10 +481,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   if (started != kDone) return started;
 
   Run batch(o, plan, journal, signals, io);
-  batch.summary.left = static_cast<int64_t>(todo.size());
-  batch.summary.first = todo.front();
-  batch.summary.last = plan.run.count - 1;
-  batch.summary.gaps = todo.back() - todo.front() + 1 != batch.summary.left;
+  batch.last = state.last;
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
@@ -488,8 +495,9 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     tell_link(*setup, io);
     stop = batch.go(todo, *setup, backup_dir(default_pager_file(env)), in, seams.meter);
   }
-  const bool done = batch.summary.verified == batch.summary.left;
-  print_summary(batch.summary, o, journal.path(), done && stop == Stop::none, io);
+  const Summary summary{count_box(plan.run.count, batch.last), plan.run.count, batch.verified_now};
+  const bool done = summary.box.verified == plan.run.count;
+  print_summary(summary, o, journal.path(), done && stop == Stop::none, io);
   if (!done || stop != Stop::none)
     io.err << "To go on: " << resume_command(journal.path(), o.automatic) << "\n";
   if (stop == Stop::signal || signals.count > 0) return signal_status(signals);

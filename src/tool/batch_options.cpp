@@ -28,7 +28,6 @@ struct NumberOption {
 constexpr NumberOption kCount{"--count", 1, kMaxPagers};
 constexpr NumberOption kStep{"--step", 1, kLargestNumber};
 constexpr NumberOption kFirst{"--first", 0, kLargestNumber};
-constexpr int64_t kDefaultStep = 8;
 
 bool take_number(const NumberOption& option, const std::string& text, std::optional<int64_t>& value,
                  std::string* error) {
@@ -48,7 +47,7 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool valued = a == "--count" || a == "--step" || a == "--first" || a == "--journal" ||
-                        a == "--resume" || a == "--numbers";
+                        a == "--resume" || a == "--numbers" || a == "--status";
     if (valued && i + 1 == args.size()) {
       *error = "batch: " + a + " takes a value";
       return std::nullopt;
@@ -61,6 +60,8 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
       if (!take_number(kFirst, args[++i], o.first, error)) return std::nullopt;
     } else if (a == "--numbers") {
       o.numbers = args[++i];
+    } else if (a == "--status") {
+      o.status_of = args[++i];
     } else if (a == "--journal") {
       o.journal = args[++i];
     } else if (a == "--resume") {
@@ -74,7 +75,7 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "batch: unknown option '" + a + "'" +
                did_you_mean(a, {"--count", "--step", "--first", "--numbers", "--journal",
-                                "--resume", "--auto", "--dry-run", "--json"});
+                                "--resume", "--status", "--auto", "--dry-run", "--json"});
       return std::nullopt;
     } else if (o.config.empty()) {
       o.config = a;
@@ -82,6 +83,11 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
       *error = "batch: one configuration file only";
       return std::nullopt;
     }
+  }
+  if (!o.status_of.empty()) {
+    if (args.size() == 2) return o;
+    *error = "batch: --status JOURNAL shows the box's state; give nothing else with it";
+    return std::nullopt;
   }
   if (!o.numbers.empty() && (o.count || o.step || o.first) && resume.empty()) {
     *error =
@@ -127,7 +133,7 @@ int describe_new_run(const BatchOptions& o, RunDescription& run, Streams io) {
     return kDone;
   }
   run.count = *o.count;
-  run.step = o.step.value_or(kDefaultStep);
+  run.step = o.step.value_or(0);
   run.first = o.first;
   return kDone;
 }

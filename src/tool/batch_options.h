@@ -16,7 +16,7 @@ struct BatchOptions {
   std::string config;  // may be left out with --resume
   std::optional<int64_t> count;
   // Pager k of the run gets every active address's number advanced by
-  // k x step; 8 (unless given) keeps each number's frame.
+  // k x step; unless given, the smallest step that keeps the pagers apart.
   std::optional<int64_t> step;
   // The number of the first active address of pager 0; the other active
   // addresses keep their distance from it.
@@ -31,7 +31,8 @@ struct BatchOptions {
   // The answers come from a terminal, which shows them; else a newline ends
   // each prompt.
   bool answers_shown = false;
-  bool json = false;  // the summary as one JSON object
+  bool json = false;      // the summary as one JSON object
+  std::string status_of;  // --status JOURNAL: the box's state only
 };
 
 // The options of `batch CONFIG --count N ...` (args without "batch");

@@ -1,5 +1,6 @@
 #include "tool/batch_plan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,18 +28,7 @@ int list_line(const RunDescription& run, size_t k) {
 // "list.txt line 4".
 std::string pager_name(const RunDescription& run, int64_t k) {
   if (run.listed()) return run.list_file + " line " + std::to_string(list_line(run, k));
-  return "pager " + std::to_string(k);
-}
-
-// The smallest step, keeping frames, that sets the pagers' numbers apart.
-int64_t step_apart(const Numbers& numbers0) {
-  int64_t low = kLargestNumber;
-  int64_t high = 0;
-  for (const auto& [address, number] : numbers0) {
-    low = std::min(low, number);
-    high = std::max(high, number);
-  }
-  return ((high - low) / 8 + 1) * 8;
+  return "pager " + std::to_string(k + 1);
 }
 
 // Every pager of the run encodes and no number is given twice; else the
@@ -57,7 +47,7 @@ std::string check_run(const Plan& plan) {
                          " is the number of " + pager_name(plan.run, at->second.first) +
                          " Address " + std::to_string(at->second.second + 1);
       if (!plan.run.listed()) {
-        text += "; a --step of " + std::to_string(step_apart(plan.pagers[0])) +
+        text += "; a --step of " + std::to_string(smallest_step(plan.pagers[0], count)) +
                 " keeps the pagers' numbers apart";
       }
       return text;
@@ -100,6 +90,21 @@ std::string number_pagers(const std::map<int, int64_t>& configured, Plan& plan) 
 }
 
 }  // namespace
+
+// Pagers k and k + m clash when a difference d of pager 0's numbers is m
+// times the step, m below the count. A step of whole frames (8) keeps every
+// number in its frame, so the frame rules hold for each pager as for pager 0.
+int64_t smallest_step(const Numbers& numbers0, int64_t count) {
+  std::vector<int64_t> differences;
+  for (const auto& [a, na] : numbers0)
+    for (const auto& [b, nb] : numbers0)
+      if (na > nb) differences.push_back(na - nb);
+  for (int64_t step = kFrames;; step += kFrames) {
+    const bool apart = std::none_of(differences.begin(), differences.end(),
+                                    [&](int64_t d) { return d % step == 0 && d / step < count; });
+    if (apart) return step;
+  }
+}
 
 std::string pn_text(int64_t number) {
   char text[24];
@@ -165,6 +170,7 @@ int make_plan(const RunDescription& run, Plan& plan, std::string* refused, Strea
   }
   if (run.listed()) plan.run.count = static_cast<int64_t>(run.list.size());
   if (!run.listed() && !run.first) plan.run.first = configured.begin()->second;
+  if (!run.listed() && run.step == 0) plan.run.step = smallest_step(configured, run.count);
   *refused = number_pagers(configured, plan);
   if (refused->empty()) *refused = check_run(plan);
   return refused->empty() ? kDone : kRefused;

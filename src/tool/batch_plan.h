@@ -20,6 +20,7 @@ namespace k55 {
 
 inline constexpr int64_t kMaxPagers = 100000;
 inline constexpr int64_t kLargestNumber = 9999999;  // seven digits
+inline constexpr int64_t kFrames = 8;               // a number's frame is its lowest 3 bits
 
 // The numbers of one pager's active addresses: address (0 to 3) to number.
 using Numbers = std::map<int, int64_t>;
@@ -30,9 +31,10 @@ struct RunDescription {
   std::string config;  // the file's name as given
   ConfigBytes bytes{};
   int64_t count = 0;
-  // A stepped run: pager k's numbers are pager 0's advanced by k x step;
-  // `first` (when given) is the number of pager 0's first active address.
-  int64_t step = 8;
+  // A stepped run: pager k's numbers are pager 0's advanced by k x step
+  // (0: the plan takes the smallest_step); `first` (when given) is the
+  // number of pager 0's first active address.
+  int64_t step = 0;
   std::optional<int64_t> first;
   // A run from a list (--numbers FILE): line k holds the numbers of pager k's
   // active addresses, in the order of the addresses.
@@ -63,6 +65,9 @@ int read_numbers_list(const std::string& path, NumbersList& list, std::string* e
 // 0; else the exit status, with the refusal in *refused ("pager 1: ...") or
 // a trouble told on io.err.
 int make_plan(const RunDescription& run, Plan& plan, std::string* refused, Streams io);
+// The smallest step, in whole frames, that gives each of `count` pagers
+// numbered from `numbers0` numbers of its own.
+int64_t smallest_step(const Numbers& numbers0, int64_t count);
 // The write side of pager k; empty, or the encoder's refusal naming the
 // address and its number.
 std::string encode_pager(const Plan& plan, int64_t k, Images& img);

@@ -34,7 +34,7 @@ std::string text_of(const HistoryLine& line) {
   std::string numbers;
   for (const PagerNumber& n : line.numbers) numbers += (numbers.empty() ? "" : " ") + n.pn;
   text += "  " + (numbers.empty() ? std::string("no active address") : numbers);
-  if (line.pager) text += "  pager " + std::to_string(*line.pager) + " of " + line.journal;
+  if (line.pager) text += "  pager " + std::to_string(*line.pager + 1) + " of " + line.journal;
   if (!line.difference.empty()) text += "  " + line.difference;
   if (!line.reason.empty()) text += "  " + line.reason;
   if (!line.backup.empty()) text += "  backup " + line.backup;

@@ -8,14 +8,14 @@ Watch watch_for_pager(Link& link, std::optional<int64_t> off, int64_t k, const s
                       const Signals& signals, Streams io) {
   try {
     if (off) {
-      io.err << "Take pager " << *off << " off the cable.\n" << std::flush;
+      io.err << "Take pager " << *off + 1 << " off the cable.\n" << std::flush;
       while (power_detect(link) == 1) {
         if (signals.count > 0) return Watch::stopped;
         link.clock.delay(kPollCounts);
       }
     }
     if (off || power_detect(link) == 0)
-      io.err << "Put pager " << k << " on the cable " << told << ".\n" << std::flush;
+      io.err << "Put pager " << k + 1 << " on the cable " << told << ".\n" << std::flush;
     for (int steady = 0; steady < kSettlePolls;) {
       if (signals.count > 0) return Watch::stopped;
       link.clock.delay(kPollCounts);
@@ -25,7 +25,7 @@ Watch watch_for_pager(Link& link, std::optional<int64_t> off, int64_t k, const s
     io.err << "k55tool: " << e.what() << "\n";
     return Watch::failed;
   }
-  io.err << "On the cable: pager " << k << " " << told << "\n";
+  io.err << "On the cable: pager " << k + 1 << " " << told << "\n";
   return Watch::ready;
 }
 

@@ -46,16 +46,20 @@ The KRV55 pager's configuration files and pager link, without the screens.
   batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
   batch CONFIG --numbers LIST [--journal FILE] [--auto]
   batch --resume FILE [--auto]
-                       CONFIG to N pagers in a row, pager k with the
-                       numbers of its active addresses advanced by k x S
-                       (S 8 unless given), or with the numbers of line
-                       k+1 of LIST; each kept, written and verified, and
-                       journalled (in the state folder's runs/ unless
-                       --journal is given); --resume continues the run
-                       the journal holds; --auto moves on when the pager
-                       is taken off and the next put on, instead of on
-                       Enter; --dry-run shows the plan, writes nothing;
-                       --json gives the summary as JSON
+  batch --status FILE
+                       CONFIG to N pagers in a row, pager k (from 1) with
+                       the numbers of its active addresses advanced by
+                       (k-1) x S (unless given, S is the smallest step
+                       that keeps the pagers apart), or with the numbers
+                       of the k-th line of LIST; each kept, written and
+                       verified, and journalled (in the state folder's
+                       runs/ unless --journal is given); --resume
+                       continues the run the journal holds; --status
+                       shows which of its pagers are verified and which
+                       are left; --auto moves on when the pager is taken
+                       off and the next put on, instead of on Enter;
+                       --dry-run shows the plan, writes nothing; --json
+                       gives the summary as JSON
   probe [--json]       check the cable and the pager step by step, one line
                        each with a hint for a failure; nothing is written
   history [--pn NUMBER] [--since DATE] [--json]

@@ -1173,7 +1173,7 @@ def scenario_batch(env):
         ["sh", "-c", "printf '\\n\\n\\n' | \"$0\" batch \"$1\" --count 3 --step 32", env.tool, config],
         env=tool_env("three"), capture_output=True, text=True, timeout=60)
     check(three.returncode == 0, "three pagers: status %d, %r" % (three.returncode, three.stderr))
-    check(three.stdout == "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n", "three pagers: %r" % three.stdout)
+    check(three.stdout == "batch: 3 verified, 0 skipped, 0 not done, of pagers 1 to 3\n", "three pagers: %r" % three.stdout)
     check(sorted(os.listdir(os.path.join(env.root, "three"))) == ["0001.bin", "0002.bin", "0003.bin"],
           "the box of three holds %s" % os.listdir(os.path.join(env.root, "three")))
 
@@ -1182,7 +1182,7 @@ def scenario_batch(env):
     auto = subprocess.run([env.tool, "batch", config, "--count", "3", "--step", "32", "--auto"],
                           stdin=subprocess.DEVNULL, env=tool_env("auto"), capture_output=True, text=True, timeout=60)
     check(auto.returncode == 0, "--auto: status %d, %r" % (auto.returncode, auto.stderr))
-    check("Take pager 1 off the cable.\nPut pager 2 on the cable (3 of 3)" in auto.stderr, "--auto: %r" % auto.stderr)
+    check("Take pager 2 off the cable.\nPut pager 3 on the cable (3 of 3)" in auto.stderr, "--auto: %r" % auto.stderr)
 
     journal = os.path.join(env.work, "run.jsonl")
     run = ["batch", config, "--count", "40", "--step", "32", "--first", "1500000"]
@@ -1196,8 +1196,8 @@ def scenario_batch(env):
     def verified():
         return [r["pager"] for r in map(json.loads, lines()[1:]) if r["outcome"] == "verified"]
 
-    # On real time each pager takes seconds: the kill lands inside pager 2,
-    # once its started line is in the journal.
+    # On real time each pager takes seconds: the kill lands inside pager 3
+    # (index 2 in the journal), once its started line is there.
     first = subprocess.Popen([env.tool] + run + ["--journal", journal], stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=tool_env("box1", {"K55EEDI_CLOCK": "real"}))
@@ -1219,9 +1219,10 @@ def scenario_batch(env):
     rest = subprocess.run([env.tool] + run + ["--resume", journal], input="\n" * 40, env=tool_env("box2"),
                           capture_output=True, text=True, timeout=60)
     check(rest.returncode == 0, "resumed run: status %d, %r" % (rest.returncode, rest.stderr[-2000:]))
-    check("note: pager 2 was started and has no outcome in the journal: it is written again\nresuming at pager 2"
+    check("note: pager 3 was started and has no outcome in the journal: it is written again\nresuming at pager 3"
           in rest.stderr, "resumed run: %r" % rest.stderr[:2000])
-    check(rest.stdout == "batch: 38 verified, 0 skipped, 0 not done, of pagers 2 to 39\n", "resumed run: %r" % rest.stdout)
+    check(rest.stdout == "batch: 40 verified (38 in this run), 0 skipped, 0 not done, of pagers 1 to 40\n",
+          "resumed run: %r" % rest.stdout)
     records = [r for r in map(json.loads, lines()[1:]) if r["outcome"] != "started"]
     check([r["pager"] for r in records] == list(range(40)), "pagers in the journal: %s" % [r["pager"] for r in records])
     for r in records:
@@ -1229,7 +1230,7 @@ def scenario_batch(env):
         want = {"address[%d].pn" % a: "%07d" % (1500000 + 8 * a + 32 * k) for a in range(4)}
         check(r["outcome"] == "verified" and r["numbers"] == want, "journal line of pager %d: %r" % (k, r))
         check(os.path.exists(r["backup"]), "no backup %s" % r["backup"])
-    # Pager 2 was cut off on the cable in box 1; the resumed run put pager 2 on
+    # Pager 3 was cut off on the cable in box 1; the resumed run put pager 3 on
     # the first pager of box 2.
     shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0001.bin"), "--json"],
                            capture_output=True, text=True, timeout=30)
@@ -1277,12 +1278,12 @@ def scenario_batch_signals(env):
           "write and Ctrl+C: %r" % err)
     check(holds(pager, other), "write and Ctrl+C: the pager does not hold the file")
 
-    # batch without --journal: pager 0 finishes, the run stops and says how to go on.
+    # batch without --journal: pager 1 finishes, the run stops and says how to go on.
     box = os.path.join(env.root, "box") + "/"
     status, out, err = interrupted(["batch", config, "--count", "3", "--step", "32"], {"K55EEDI_PAGER": box}, 1)
     check(status == 130, "batch and Ctrl+C: status %d, %r" % (status, err))
-    check("Finishing pager 0; press Ctrl+C again to stop after the current page" in err, "batch and Ctrl+C: %r" % err)
-    check(out == "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n", "batch and Ctrl+C: %r" % out)
+    check("Finishing pager 1; press Ctrl+C again to stop after the current page" in err, "batch and Ctrl+C: %r" % err)
+    check(out == "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n", "batch and Ctrl+C: %r" % out)
     journal = re.search(r"^journal: (.*)$", err, re.M).group(1)
     check(journal.startswith(os.path.join(env.state, "k55eedi", "runs") + "/"), "journal %s" % journal)
     check(os.stat(journal).st_mode & 0o777 == 0o600 and os.stat(os.path.dirname(journal)).st_mode & 0o777 == 0o700,
@@ -1293,7 +1294,7 @@ def scenario_batch_signals(env):
     go_on = re.search(r"^To go on: (.*)$", err, re.M).group(1)
     check(go_on == "k55tool batch --resume " + journal, "to go on: %r" % go_on)
 
-    # A second Ctrl+C on the resumed run: pager 1 stops at a page boundary and
+    # A second Ctrl+C on the resumed run: pager 2 stops at a page boundary and
     # is to be written again.
     status, out, err = interrupted(shlex.split(go_on)[1:], {"K55EEDI_PAGER": box}, 2)
     check(status == 130, "two Ctrl+C: status %d, %r" % (status, err))
@@ -1307,8 +1308,8 @@ def scenario_batch_signals(env):
     done = subprocess.run([env.tool] + shlex.split(go_on)[1:], input="\n" * 5, capture_output=True, text=True,
                           env=env.process_env({"K55EEDI_PAGER": box}), timeout=60)
     check(done.returncode == 0, "resumed: status %d, %r" % (done.returncode, done.stderr[-2000:]))
-    check("note: pager 1 was interrupted: it is written again" in done.stderr, "resumed: %r" % done.stderr[:2000])
-    check(done.stdout == "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 2\n", "resumed: %r" % done.stdout)
+    check("note: pager 2 was interrupted: it is written again" in done.stderr, "resumed: %r" % done.stderr[:2000])
+    check(done.stdout == "batch: 3 verified (2 in this run), 0 skipped, 0 not done, of pagers 1 to 3\n", "resumed: %r" % done.stdout)
 
 
 # ------------------------------------------------------- through the stand-in

@@ -18,8 +18,8 @@ TEST_F(BatchTest, FortyPagersEachNumberedVerifiedAndRecordedWithOneTriedAgain) {
   const std::string input = std::string(7, '\n') + "r\n" + std::string(33, '\n');
   const Output o = batch({"--count", "40", "--step", "32", "--journal", path("run.jsonl")}, input);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "batch: 40 verified, 0 skipped, 0 not done, of pagers 0 to 39\n");
-  EXPECT_NE(o.err.find("Next: pager 39 (40 of 40), numbers 2005248 2005256 2005264 2005272."),
+  EXPECT_EQ(o.out, "batch: 40 verified, 0 skipped, 0 not done, of pagers 1 to 40\n");
+  EXPECT_NE(o.err.find("Next: pager 40 (40 of 40), numbers 2005248 2005256 2005264 2005272."),
             std::string::npos);
 
   const std::vector<Json> lines = outcomes();
@@ -63,7 +63,7 @@ TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
   // Four pagers, then the input ends, as when the operator is cut off.
   const Output cut = batch(first, std::string(4, '\n'));
   EXPECT_EQ(cut.status, 1) << cut.err;
-  EXPECT_EQ(cut.out, "batch: 4 verified, 0 skipped, 6 not done, of pagers 0 to 9\n");
+  EXPECT_EQ(cut.out, "batch: 4 verified, 0 skipped, 6 not done, of pagers 1 to 10\n");
   EXPECT_NE(cut.err.find("To go on: k55tool batch --resume " + path("run.jsonl") + "\n"),
             std::string::npos)
       << cut.err;
@@ -89,8 +89,10 @@ TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
   EXPECT_NE(rest.err.find("line 10 is no whole line, cut off while being written"),
             std::string::npos)
       << rest.err;
-  EXPECT_NE(rest.err.find("resuming at pager 4"), std::string::npos);
-  EXPECT_EQ(rest.out, "batch: 6 verified, 0 skipped, 0 not done, of pagers 4 to 9\n");
+  EXPECT_NE(rest.err.find("resuming at pager 5"), std::string::npos);
+  // The closing line counts the whole box, the pagers done before too.
+  EXPECT_EQ(rest.out,
+            "batch: 10 verified (6 in this run), 0 skipped, 0 not done, of pagers 1 to 10\n");
   // The pagers left in the box are the resumed run's.
   EXPECT_EQ(number_in(box_file("box2", 1), 0), pn(1000000 + 4 * kApart));
   EXPECT_EQ(number_in(box_file("box2", 6), 0), pn(1000000 + 9 * kApart));
@@ -120,8 +122,8 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   const Output o =
       batch({"--count", "4", "--step", "32", "--journal", path("run.jsonl")}, "\n\ns\n\nq\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "batch: 2 verified, 1 skipped, 1 not done, of pagers 0 to 3\n");
-  EXPECT_NE(o.err.find("No power supply error!\nPager 1 not done: r retries, s skips it"),
+  EXPECT_EQ(o.out, "batch: 2 verified, 1 skipped, 1 not done, of pagers 1 to 4\n");
+  EXPECT_NE(o.err.find("No power supply error!\nPager 2 not done: r retries, s skips it"),
             std::string::npos)
       << o.err;
   const std::vector<Json> lines = outcomes();
@@ -131,7 +133,7 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_EQ(text(lines[1], "backup"), "(none)");  // nothing read, nothing written
   EXPECT_EQ(text(lines[2], "outcome"), "skipped");
   EXPECT_EQ(pager_of(lines[2]), 1);
-  // Pager 2 went to the next pager of the box; q ended the run before pager 3.
+  // Pager 3 went to the next pager of the box; q ended the run before pager 4.
   EXPECT_EQ(pager_of(lines[3]), 2);
   EXPECT_EQ(text(lines[3], "outcome"), "verified");
   EXPECT_EQ(number_in("box/0003.bin", 0), "2004064");
@@ -141,11 +143,10 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   // only these.
   const Output rest = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box2"));
   EXPECT_EQ(rest.status, 0) << rest.err;
-  EXPECT_NE(rest.err.find("note: pager 1 was skipped: it is written again"), std::string::npos)
+  EXPECT_NE(rest.err.find("note: pager 2 was skipped: it is written again"), std::string::npos)
       << rest.err;
   EXPECT_EQ(rest.out,
-            "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 3 (the 2 not verified "
-            "before)\n");
+            "batch: 4 verified (2 in this run), 0 skipped, 0 not done, of pagers 1 to 4\n");
   EXPECT_EQ(number_in("box2/0001.bin", 0), "2004032");
   EXPECT_EQ(number_in("box2/0002.bin", 0), "2004096");
   EXPECT_FALSE(exists("box2/0003.bin"));
@@ -161,15 +162,15 @@ TEST_F(BatchTest, AutoMovesOnWhenThePagerIsSwapped) {
   const Output o =
       batch({"--count", "3", "--step", "32", "--auto", "--journal", path("run.jsonl")}, "r\n");
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n");
+  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 1 to 3\n");
   EXPECT_EQ(o.err.find("Next:"), std::string::npos) << o.err;
   for (const char* told : {
-           "Put pager 0 on the cable (1 of 3), numbers 2004000 2004008 2004016 2004024.\n"
-           "On the cable: pager 0 (1 of 3)",
-           "Take pager 0 off the cable.\nPut pager 1 on the cable (2 of 3), numbers 2004032",
-           "Pager 1 not done: r retries, s skips it, q ends the run [r]: \n"
-           "Take pager 1 off the cable.\nPut pager 1 on the cable (2 of 3)",
-           "Take pager 1 off the cable.\nPut pager 2 on the cable (3 of 3)",
+           "Put pager 1 on the cable (1 of 3), numbers 2004000 2004008 2004016 2004024.\n"
+           "On the cable: pager 1 (1 of 3)",
+           "Take pager 1 off the cable.\nPut pager 2 on the cable (2 of 3), numbers 2004032",
+           "Pager 2 not done: r retries, s skips it, q ends the run [r]: \n"
+           "Take pager 2 off the cable.\nPut pager 2 on the cable (2 of 3)",
+           "Take pager 2 off the cable.\nPut pager 3 on the cable (3 of 3)",
        }) {
     EXPECT_NE(o.err.find(told), std::string::npos) << told << "\nin:\n" << o.err;
   }
@@ -185,7 +186,7 @@ TEST_F(BatchTest, AutoMovesOnWhenThePagerIsSwapped) {
   std::ofstream(path("box2/0002.faults")) << "flip\n";
   const Output stopped = batch({"--count", "3", "--step", "32", "--auto"}, "", "box2");
   EXPECT_EQ(stopped.status, 1);
-  EXPECT_EQ(stopped.out, "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n");
+  EXPECT_EQ(stopped.out, "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n");
 }
 
 // --first numbers the first active address; the others keep their distance,
@@ -217,15 +218,15 @@ struct Unnumbered {
 
 TEST_F(BatchTest, ARunThatCannotBeNumberedIsRefusedBeforeAnythingIsWritten) {
   const Unnumbered cases[] = {
-      {{"--count", "2"},
-       "pager 1: Address 1 (PN 2004008) is the number of pager 0 Address 2; a --step of 32 keeps "
+      {{"--count", "2", "--step", "8"},
+       "pager 2: Address 1 (PN 2004008) is the number of pager 1 Address 2; a --step of 32 keeps "
        "the pagers' numbers apart"},
       {{"--count", "2", "--step", "32", "--first", "2007660"},
-       "pager 0: Address 2 (PN 2007668): Adr. input err! (Range: 0000008-2007663, "
+       "pager 1: Address 2 (PN 2007668): Adr. input err! (Range: 0000008-2007663, "
        "2007672-2045055, 2045064-2097143)"},
       {{"--count", "3", "--step", "32", "--first", "2097100"},
-       "pager 1: Address 3 (PN 2097148): Adr. input err!"},
-      {{"--count", "2", "--step", "9999999"}, "pager 1: Address 1 (PN 12003999): Adr. input err!"},
+       "pager 2: Address 3 (PN 2097148): Adr. input err!"},
+      {{"--count", "2", "--step", "9999999"}, "pager 2: Address 1 (PN 12003999): Adr. input err!"},
   };
   for (const Unnumbered& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -272,13 +273,70 @@ TEST_F(BatchTest, OptionsThatMakeNoRunAreBadUsage) {
   EXPECT_FALSE(exists("box"));
 }
 
+// Without --step the run takes the smallest step, in whole frames, that
+// gives every pager numbers of its own, and says so first.
+TEST_F(BatchTest, WithoutAStepTheSmallestThatKeepsThePagersApartIsTaken) {
+  const struct {
+    Numbers numbers;
+    int64_t count;
+    int64_t step;
+  } cases[] = {
+      {{{0, 2004000}, {1, 2004008}, {2, 2004016}, {3, 2004024}}, 40, 32},
+      {{{0, 2004000}, {1, 2004008}, {2, 2004016}, {3, 2004024}}, 1, 8},
+      {{{0, 2004000}, {1, 2004064}}, 2, 8},   // pager 1's first is 2004008
+      {{{0, 2004000}, {1, 2004064}}, 9, 24},  // 16 would give pager 4 pager 0's second
+      {{{0, 2004000}, {2, 2004003}}, 40, 8},  // apart by their frames
+  };
+  for (const auto& c : cases) EXPECT_EQ(smallest_step(c.numbers, c.count), c.step) << c.count;
+
+  const Output o = batch({"--count", "3", "--journal", path("run.jsonl")}, "\n\n\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.rfind("step 32: the smallest that gives each pager numbers of its own, each in "
+                        "its frame (--step chooses another)\njournal: ",
+                        0),
+            0u)
+      << o.err;
+  EXPECT_EQ(number_in("box/0003.bin", 0), pn(kFirst + 2 * kApart));
+  EXPECT_EQ(journal()[0].find("step")->number, 32);
+}
+
+// Which pagers of a box are done and which are left, from its journal,
+// without taking the journal from a run that goes on.
+TEST_F(BatchTest, TheStateOfABoxShowsWhatIsDoneAndWhatIsLeft) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0002.faults")) << "nopower";
+  std::ofstream(path("box/0004.faults")) << "flip";
+  const Output o = batch({"--count", "6", "--journal", path("run.jsonl")}, "\n\ns\n\n\nq\n");
+  EXPECT_EQ(o.status, 1) << o.err;
+  const Output state = run({"batch", "--status", path("run.jsonl")});
+  EXPECT_EQ(state.status, 1) << state.err;
+  EXPECT_EQ(state.out, "box: " + config + " to 6 pagers, numbered by --step 32 --first 2004000; " +
+                           "journal " + path("run.jsonl") +
+                           "\n"
+                           "verified 2: 1, 3\n"
+                           "skipped 1: 2\n"
+                           "left 3: 4-6\n"
+                           "  pager 4: failed\n");
+  const Output rest =
+      run_with_input("\n\n\n\n", {"batch", "--resume", path("run.jsonl")}, env("box2"));
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  const Output done = run({"batch", "--status", path("run.jsonl")});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(done.out.find("\nverified 6: 1-6\nskipped 0\nleft 0\n"), std::string::npos) << done.out;
+
+  EXPECT_EQ(run({"batch", "--status", path("run.jsonl"), "--count", "2"}).status, 2);
+  const Output none = run({"batch", "--status", path("none.jsonl")});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("cannot read journal " + path("none.jsonl")), std::string::npos);
+}
+
 // A run skipped through to its end is still not done.
 TEST_F(BatchTest, ASkippedPagerKeepsTheRunFromCountingAsDone) {
   std::filesystem::create_directories(path("box"));
   std::ofstream(path("box/0002.faults")) << "nopower";
   const Output o = batch({"--count", "2", "--step", "32"}, "\n\ns\n");
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(o.out, "batch: 1 verified, 1 skipped, 0 not done, of pagers 0 to 1\n");
+  EXPECT_EQ(o.out, "batch: 1 verified, 1 skipped, 0 not done, of pagers 1 to 2\n");
   EXPECT_NE(o.err.find("To go on: k55tool batch --resume "), std::string::npos) << o.err;
 }
 
@@ -290,7 +348,7 @@ TEST_F(BatchTest, NumbersFromAnUnevenListGoToThePagersLineByLine) {
                                   << "16 24 32 40\n";
   const Output o = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n\n\n");
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 0 to 2\n");
+  EXPECT_EQ(o.out, "batch: 3 verified, 0 skipped, 0 not done, of pagers 1 to 3\n");
   EXPECT_EQ(number_in("box/0001.bin", 3), "2005024");
   EXPECT_EQ(number_in("box/0002.bin", 0), "1500000");
   EXPECT_EQ(number_in("box/0003.bin", 1), "0000024");
@@ -354,7 +412,7 @@ TEST_F(BatchTest, AListFromASpreadsheetIsTakenAndItsLinesNamedAsTheFileHasThem) 
   EXPECT_EQ(o.err, "note: " + path("box.csv") +
                        ": 2 pagers, read past a byte-order mark, a header row (line 1), ';' "
                        "between fields, quoted fields and 1 blank line at the end\n");
-  EXPECT_NE(o.out.find("pager 1: 0000040 0000048 0000056 0000064\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("pager 2: 0000040 0000048 0000056 0000064\n"), std::string::npos) << o.out;
 
   std::ofstream(path("box.csv")) << "PN 1;PN 2;PN 3;PN 4\n8;16;24\n40;48;56;64\n72\n";
   const Output short_lines = batch({"--numbers", path("box.csv")}, "\n");
@@ -374,21 +432,22 @@ TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out,
             "plan: " + config + " to 3 pagers, numbered by --step 32 --first 2004000\n" +
-                "pager 0: 2004000 2004008 2004016 2004024\n"
-                "pager 1: 2004032 2004040 2004048 2004056\n"
-                "pager 2: 2004064 2004072 2004080 2004088\n"
+                "pager 1: 2004000 2004008 2004016 2004024\n"
+                "pager 2: 2004032 2004040 2004048 2004056\n"
+                "pager 3: 2004064 2004072 2004080 2004088\n"
                 "check: every pager encodes and no number is given twice; nothing written\n");
-  const Output refused = batch({"--count", "2", "--dry-run", "--journal", path("run.jsonl")}, "");
+  const Output refused =
+      batch({"--count", "2", "--step", "8", "--dry-run", "--journal", path("run.jsonl")}, "");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.out.find("pager 1: 2004008 2004016 2004024 2004032\ncheck: refused: pager 1: "
-                             "Address 1 (PN 2004008) is the number of pager 0 Address 2"),
+  EXPECT_NE(refused.out.find("pager 2: 2004008 2004016 2004024 2004032\ncheck: refused: pager 2: "
+                             "Address 1 (PN 2004008) is the number of pager 1 Address 2"),
             std::string::npos)
       << refused.out;
   std::ofstream(path("list.txt")) << "8 16 24 32\n";
   const Output listed = batch({"--numbers", path("list.txt"), "--dry-run"}, "");
   EXPECT_EQ(listed.status, 0);
   EXPECT_NE(listed.out.find("numbered from the list " + path("list.txt") +
-                            "\npager 0: 0000008 0000016 0000024 0000032\n"),
+                            "\npager 1: 0000008 0000016 0000024 0000032\n"),
             std::string::npos)
       << listed.out;
   EXPECT_FALSE(exists("box"));
@@ -414,8 +473,8 @@ class SignalsAt : public TransferMeter {
   int bytes_ = 0;
 };
 
-// Pager 0 moves 384 EEPROM bytes (the read, the write, the verification);
-// pager 1's write starts at byte 513.
+// Pager 1 moves 384 EEPROM bytes (the read, the write, the verification);
+// pager 2's write starts at byte 513.
 TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   struct Case {
     std::vector<int> at;
@@ -426,15 +485,15 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   };
   const Case cases[] = {
       {{530},
-       "Finishing pager 1; press Ctrl+C again to stop after the current page",
+       "Finishing pager 2; press Ctrl+C again to stop after the current page",
        "verified",
        "(none)",
-       "batch: 2 verified, 0 skipped, 1 not done, of pagers 0 to 2\n"},
+       "batch: 2 verified, 0 skipped, 1 not done, of pagers 1 to 3\n"},
       {{530, 531},
-       "Stopping pager 1 after the current page",
+       "Stopping pager 2 after the current page",
        "interrupted",
        "interrupted after EEPROM page 3 of 16: the pager must be written again",
-       "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n"},
+       "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -462,7 +521,7 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   const Output rest =
       run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box3"));
   EXPECT_EQ(rest.status, 0) << rest.err;
-  EXPECT_NE(rest.err.find("note: pager 1 was interrupted: it is written again"), std::string::npos);
+  EXPECT_NE(rest.err.find("note: pager 2 was interrupted: it is written again"), std::string::npos);
   EXPECT_EQ(number_in("box3/0001.bin", 0), pn(kFirst + kApart));
 }
 

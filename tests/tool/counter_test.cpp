@@ -266,8 +266,9 @@ TEST_F(CounterTest, TheBatchSummaryInJson) {
   ASSERT_EQ(o.status, 0) << o.err;
   const std::optional<Json> j = JsonReader::parse(o.out);
   ASSERT_TRUE(j) << o.out;
-  EXPECT_EQ(names(*j), (std::vector<std::string>{"config", "journal", "verified", "skipped",
-                                                 "not_done", "first", "last", "ok"}));
+  EXPECT_EQ(names(*j),
+            (std::vector<std::string>{"config", "journal", "verified", "skipped", "not_done",
+                                      "verified_in_run", "first", "last", "ok"}));
   EXPECT_EQ(j->find("journal")->text.rfind(path("state/k55eedi/runs/"), 0), 0u)
       << "the run's own journal";
   EXPECT_EQ(j->find("verified")->number, 2);

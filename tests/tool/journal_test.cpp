@@ -103,21 +103,21 @@ TEST_F(JournalTest, EveryLineIsOnTheDiskBeforeTheNextStepAndStartedBeforeThePage
 TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyOrSkipped) {
   struct Case {
     const char* name;
-    int fail_at;  // header 1, pager 0's lines 2 and 3, pager 1's started 4, outcome 5
+    int fail_at;  // header 1, pager 1's lines 2 and 3, pager 2's started 4, outcome 5
     bool torn;
     const char* told;
     bool pager1_written;
     const char* note;
   };
   const Case cases[] = {
-      {"no started line", 4, false, "No space left on device; pager 1 is not written", false,
-       "resuming at pager 1"},
+      {"no started line", 4, false, "No space left on device; pager 2 is not written", false,
+       "resuming at pager 2"},
       {"no verified line", 5, false,
-       "pager 1 is programmed and verified; its journal line could not be written: No space "
+       "pager 2 is programmed and verified; its journal line could not be written: No space "
        "left on device",
-       true, "note: pager 1 was started and has no outcome in the journal: it is written again"},
+       true, "note: pager 2 was started and has no outcome in the journal: it is written again"},
       {"a torn verified line", 5, true,
-       "pager 1 is programmed and verified; its journal line could not be written: No space "
+       "pager 2 is programmed and verified; its journal line could not be written: No space "
        "left on device",
        true, "line 5 is no whole line, cut off while being written"},
   };
@@ -140,7 +140,8 @@ TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyO
         run_with_input("\n\n\n", {"batch", "--resume", path(journal)}, env(box + "-resumed"));
     EXPECT_EQ(rest.status, 0) << rest.err;
     EXPECT_NE(rest.err.find(c.note), std::string::npos) << rest.err;
-    EXPECT_EQ(rest.out, "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 2\n");
+    EXPECT_EQ(rest.out,
+              "batch: 3 verified (2 in this run), 0 skipped, 0 not done, of pagers 1 to 3\n");
     EXPECT_EQ(verified(journal), (std::map<int64_t, int>{{0, 1}, {1, 1}, {2, 1}}));
   }
 }
@@ -274,7 +275,7 @@ TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
   // The plan of what is left, nothing written.
   const Output plan = run({"batch", "--resume", path("run.jsonl"), "--dry-run"}, env("box2"));
   EXPECT_EQ(plan.status, 0) << plan.err;
-  EXPECT_NE(plan.out.find("pager 0: 2004000 2004008 2004016 2004024 (verified)\npager 1: 2004032 "
+  EXPECT_NE(plan.out.find("pager 1: 2004000 2004008 2004016 2004024 (verified)\npager 2: 2004032 "
                           "2004040 2004048 2004056\n"),
             std::string::npos)
       << plan.out;
@@ -283,7 +284,7 @@ TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
   const Output same =
       batch({"--count", "3", "--step", "32", "--resume", path("run.jsonl")}, "q\n", "box2");
   EXPECT_EQ(same.status, 1);
-  EXPECT_NE(same.err.find("resuming at pager 1"), std::string::npos) << same.err;
+  EXPECT_NE(same.err.find("resuming at pager 2"), std::string::npos) << same.err;
   EXPECT_EQ(read("run.jsonl"), before);
 
   // A file that is not one of our journals is never appended to.

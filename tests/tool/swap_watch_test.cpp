@@ -51,7 +51,7 @@ TEST(SwapWatch, TheSettleWaitStartsAgainAtEveryBounce) {
   std::ostringstream err;
   EXPECT_EQ(watch_for_pager(link, std::nullopt, 0, "(1 of 1)", signals, {out, err}), Watch::ready);
   EXPECT_EQ(clock.now_counts(), uint64_t{9 + 1 + 9 + 1 + kSettlePolls} * kPollCounts);
-  EXPECT_EQ(err.str(), "Put pager 0 on the cable (1 of 1).\nOn the cable: pager 0 (1 of 1)\n");
+  EXPECT_EQ(err.str(), "Put pager 1 on the cable (1 of 1).\nOn the cable: pager 1 (1 of 1)\n");
 }
 
 TEST(SwapWatch, AStopSignalEndsTheWait) {
