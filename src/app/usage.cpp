@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/link_setup.h"
+#include "model/screen_version.h"
 
 namespace k55 {
 
@@ -70,7 +71,8 @@ history.jsonl there (k55tool history lists it).
 }
 
 std::string version_text(const char* programme) {
-  return std::string(programme) + " " + K55_VERSION + "\n";
+  return std::string(programme) + " " + K55_VERSION + " (KRV55 configuration screens " +
+         kScreenVersion + ")\n";
 }
 
 }  // namespace k55

@@ -136,7 +136,7 @@ void encode_cells(Record& rec, Images& img) {
     w3[12] = s & 1;
   }
   w3[7] = rec.baudrate == 0 ? 0 : 1;
-  rec.recestime = rec.baudrate == 0 ? 2 : 3;
+  rec.recestime = receive_time_of(rec.baudrate);
   w3[9] = (rec.recestime >> 1) & 1;
   w3[10] = rec.recestime & 1;
   w3[23] = 0;

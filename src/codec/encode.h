@@ -13,6 +13,11 @@ uint8_t dpda_chanfreq(const char* c);
 uint8_t dpda_modelnum(const char* c);
 // Decimal value of 2 or 3 digit characters, each taken by its low four bits.
 int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno);
+// The receive time that a write or a save gives the baud rate (0: 512, 1:
+// 1200): the baud rate sets cells 9 and 10 of array 3 too.
+inline constexpr uint8_t receive_time_of(uint8_t baudrate) {
+  return baudrate == 0 ? 2 : 3;
+}
 // The encoder's result when the record encodes; 0 to 8 refuse it.
 inline constexpr uint8_t kEncoded = 9;
 

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "console/drawing.h"
 #include "editor/fieldmap.h"
+#include "model/screen_version.h"
 #include "programme/system.h"
 
 namespace k55 {
@@ -23,6 +25,7 @@ constexpr int kMessageRow = 24;
 
 constexpr const char* kTitle =
     " P.1 [PgDn for P.2]  - KRV55 CONFIGURATION PROGRAMMER -              V07-01 ";
+static_assert(std::string_view(kTitle).substr(69, 6) == kScreenVersion);
 
 struct Label {
   int row;

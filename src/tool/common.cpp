@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "files/configfile.h"
 #include "files/durable.h"
 #include "model/layout.h"
+#include "model/shown.h"
 
 namespace k55 {
 
@@ -52,6 +55,25 @@ bool load_stdin(Images& img, Streams io, long long* size) {
   return true;
 }
 
+// A file in the folder of `path` whose name differs from its own in the
+// case of letters only: the name k55eedi gives a file when F3 saves under
+// a name typed in lower case. Empty when there is none.
+std::string in_other_letters(const std::string& path) {
+  const std::filesystem::path wanted(path);
+  const std::string name = wanted.filename().string();
+  const auto folded = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  std::error_code ec;
+  const std::filesystem::path folder = wanted.has_parent_path() ? wanted.parent_path() : ".";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string other = entry.path().filename().string();
+    if (other != name && folded(other) == folded(name)) return other;
+  }
+  return {};
+}
+
 bool load_file(const std::string& path, Images& img, Streams io, long long* size) {
   errno = 0;
   if (loadconfig(path.c_str(), img) == 1) {
@@ -66,6 +88,14 @@ bool load_file(const std::string& path, Images& img, Streams io, long long* size
     why = kind_of(st.st_mode) + ", not a regular file";
   }
   io.err << "k55tool: cannot read " << path << ": " << why << "\n";
+  if (cause == ENOENT) {
+    if (const std::string other = in_other_letters(path); !other.empty()) {
+      io.err << "k55tool: note: " << shown(other)
+             << " is there, the same name in other letters: k55eedi takes every letter of a "
+                "file name typed in F3 and F4 as a capital, and file names tell capitals from "
+                "small letters\n";
+    }
+  }
   return false;
 }
 

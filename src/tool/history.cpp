@@ -43,8 +43,28 @@ std::string text_of(const HistoryLine& line) {
 
 }  // namespace
 
-bool is_date(const std::string& text) {
-  return shaped(text, "9999-99-99") || shaped(text, "9999-99-99T99:99:99Z");
+std::string why_no_date(const std::string& text) {
+  if (!shaped(text, "9999-99-99") && !shaped(text, "9999-99-99T99:99:99Z"))
+    return "not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ";
+  const auto part = [&text](size_t at, size_t size) { return std::stoi(text.substr(at, size)); };
+  const int year = part(0, 4);
+  const int month = part(5, 2);
+  const int day = part(8, 2);
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  if (month < 1 || month > 12) return "there is no month " + std::to_string(month);
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day < 1 || day > days[month - 1]) {
+    return std::string(kMonths[month - 1]) + " " + std::to_string(year) + " has no day " +
+           std::to_string(day) + " (it has " + std::to_string(days[month - 1]) + ")";
+  }
+  if (text.size() == 10) return {};
+  if (part(11, 2) > 23) return "there is no hour " + std::to_string(part(11, 2));
+  if (part(14, 2) > 59) return "there is no minute " + std::to_string(part(14, 2));
+  if (part(17, 2) > 59) return "there is no second " + std::to_string(part(17, 2));
+  return {};
 }
 
 int history_command(const std::string& path, const HistoryFilter& filter, bool json, Streams io) {

@@ -13,8 +13,9 @@ struct HistoryFilter {
   std::string since;  // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ, UTC; empty: all time
 };
 
-// True for a date as --since takes it.
-bool is_date(const std::string& text);
+// Why `text` is no date as --since takes it (YYYY-MM-DD or
+// YYYY-MM-DDTHH:MM:SSZ, a day the calendar has); empty when it is one.
+std::string why_no_date(const std::string& text);
 
 // Lists the transfers of the history file `path` that the filter lets
 // through, one a line (or one JSON object). 0 when at least one is listed,

@@ -26,8 +26,14 @@ void line(std::ostream& out, const std::string& label, const std::string& value)
   out << std::left << std::setw(kLabelWidth) << label << ": " << value << "\n";
 }
 
+// What a setting moves besides itself, where no screen says so.
+std::string also_sets(const Setting& s, const Record& rec) {
+  if (s.value != &rec.baudrate) return {};
+  return " (a write sets Receive time to " + std::to_string(receive_time_of(rec.baudrate)) + ")";
+}
+
 void show_text(const Images& img, Record& rec, std::ostream& out) {
-  for (const Setting& s : settings_of(rec)) line(out, s.label, with_frame(s));
+  for (const Setting& s : settings_of(rec)) line(out, s.label, with_frame(s) + also_sets(s, rec));
   out << "Not interpreted, carried:\n";
   for (const Carried& c : carried_of(img)) line(out, "  " + c.name, hex(c.value, c.digits));
   line(out, "Checksum",

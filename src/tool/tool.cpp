@@ -16,6 +16,7 @@
 #include "files/backup.h"
 #include "files/history.h"
 #include "model/settings.h"
+#include "model/shown.h"
 #include "tool/batch.h"
 #include "tool/common.h"
 #include "tool/history.h"
@@ -408,11 +409,11 @@ int history(const Parsed& p, Streams io, const Environment& env) {
     filter.pn = std::string(7 - pn->second.size(), '0') + pn->second;
   }
   if (const auto since = p.values.find("--since"); since != p.values.end()) {
-    if (!is_date(since->second)) {
+    if (const std::string why = why_no_date(since->second); !why.empty()) {
       return usage(io,
                    "history: --since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ (UTC), "
                    "not '" +
-                       since->second + "'");
+                       shown(since->second) + "': " + why);
     }
     filter.since = since->second;
   }

@@ -37,7 +37,9 @@ TEST_F(CliTest, HelpNamesEverySettingThatSetTakes) {
 TEST_F(CliTest, VersionIsTheBuildsOne) {
   const Output o = run({"--version"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, std::string("k55tool ") + K55_VERSION + "\n");
+  // The screen's version beside the build's, so that either can be quoted.
+  EXPECT_EQ(o.out,
+            std::string("k55tool ") + K55_VERSION + " (KRV55 configuration screens V07-01)\n");
   EXPECT_EQ(o.err, "");
 }
 
@@ -81,6 +83,33 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
   }
   EXPECT_FALSE(exists("out.bin"));
   EXPECT_FALSE(exists("pager.bin"));
+}
+
+// A date the calendar does not have is refused with the reason, not taken
+// as some other day.
+TEST_F(CliTest, HistorySinceRefusesADayTheCalendarHasNot) {
+  const struct {
+    const char* date;
+    const char* why;
+  } cases[] = {
+      {"2026-13-01", "there is no month 13"},
+      {"2026-02-30", "February 2026 has no day 30 (it has 28)"},
+      {"2028-02-30", "February 2028 has no day 30 (it has 29)"},
+      {"2026-04-31T10:00:00Z", "April 2026 has no day 31 (it has 30)"},
+      {"2026-01-01T24:00:00Z", "there is no hour 24"},
+      {"2026-01-01T10:60:00Z", "there is no minute 60"},
+      {"yesterday", "not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ"},
+  };
+  for (const auto& c : cases) {
+    const Output o = run({"history", "--since", c.date}, {{"K55EEDI_PAGER", path("pager.bin")}});
+    EXPECT_EQ(o.status, 2) << c.date;
+    EXPECT_NE(o.err.find("not '" + std::string(c.date) + "': " + c.why), std::string::npos)
+        << o.err;
+  }
+  // Leap days that are there are taken: nothing in the history matches.
+  for (const char* date : {"2028-02-29", "2000-02-29T23:59:59Z"})
+    EXPECT_EQ(run({"history", "--since", date}, {{"K55EEDI_PAGER", path("pager.bin")}}).status, 1)
+        << date;
 }
 
 }  // namespace

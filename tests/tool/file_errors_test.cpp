@@ -34,6 +34,21 @@ TEST_F(FileErrorsTest, EveryFileErrorNamesTheFileAndTheReason) {
   }
 }
 
+// F3 of k55eedi saves box.cfg as BOX.CFG: the miss says what is there and why.
+TEST_F(FileErrorsTest, AFileThereInOtherLettersIsNamedWithTheReason) {
+  write("BOX.CFG", shipped());
+  const Output o = run({"check", path("box.cfg")});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("cannot read " + path("box.cfg") +
+                       ": No such file or directory\nk55tool: note: BOX.CFG is there, the same "
+                       "name in other letters: k55eedi takes every letter of a file name typed "
+                       "in F3 and F4 as a capital, and file names tell capitals from small "
+                       "letters\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(run({"check", path("other.cfg")}).err.find("note:"), std::string::npos);
+}
+
 TEST_F(FileErrorsTest, AFileOfAnotherLengthIsWarnedAboutAndCheckCountsIt) {
   struct Case {
     size_t size;

@@ -34,7 +34,8 @@ TEST_F(ShowTest, ShowsEverySettingAsTheScreensDo) {
       "Alert time              : 16",
       "Sync. delay             : 060",
       "Num. character set      : 0-9,`NL'U`SP'-)(",
-      "Baud rate               : 1200",
+      // The cell of the receive time that the baud rate sets when written.
+      "Baud rate               : 1200 (a write sets Receive time to 3)",
       "Urgent call type        : DISABLE",
       "Repeat call check       : CT INDEPENDENT",
       "Channel frequency       : 00000000",
