@@ -14,6 +14,7 @@
 #include "tool/box_state.h"
 #include "tool/common.h"
 #include "tool/json.h"
+#include "tool/signal_notice.h"
 #include "tool/swap_watch.h"
 
 namespace k55 {
@@ -53,12 +54,12 @@ std::string trimmed_answer(std::string line) {
 struct Answers {
   std::istream& in;
   bool shown;
-  const Signals& signals;
+  const StopSignals& signals;
   // The next answer; "q" when the input has ended or a signal came.
   std::string next(Streams io) {
     std::string line;
     if (!std::getline(in, line)) {
-      io.err << (signals.count > 0 ? "\n" : "\nend of input\n");
+      io.err << (signal_taken(signals) ? "\n" : "\nend of input\n");
       return "q";
     }
     if (!shown) io.err << "\n";
@@ -98,11 +99,29 @@ Again ask_again(Answers& in, int64_t k, Streams io) {
 
 // --- one pager ---------------------------------------------------------------------
 
+// The read that keeps what the pager held, under a first signal's stop:
+// nothing is written after it.
+std::string read_before_write(Link& link, SignalNotice& notice, Images& before, Streams io) {
+  const StopRequest* stop = link.stop;
+  link.stop = &notice.read_stop;
+  notice.reading(true);
+  std::string nobody;
+  try {
+    nobody = read_pager(link, before, io);
+  } catch (const TransferStopped&) {
+    // Only a signal stops it, and the caller asks the signals first.
+  }
+  notice.reading(false);
+  link.stop = stop;
+  return nobody;
+}
+
 // One attempt at pager k: what it held kept first, then the write and its
-// verification. A stop asked by a second signal is taken at a page or frame
-// boundary and told with how far the pager got.
-Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string& backups,
-                      Streams io) {
+// verification. A first signal in the read stops it before anything is
+// written; a stop asked by a second signal in the write is taken at a page
+// or frame boundary and told with how far the pager got.
+Attempt program_pager(Link& link, SignalNotice& notice, const StopSignals& signals,
+                      const Plan& plan, int64_t k, const std::string& backups, Streams io) {
   Attempt a;
   Images img;
   encode_pager(plan, k, img);
@@ -113,7 +132,15 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
       return a;
     }
     Images before;
-    a.reason = read_pager(link, before, io);
+    a.reason = read_before_write(link, notice, before, io);
+    if (signal_taken(signals)) {
+      a.outcome = "interrupted";
+      a.reason =
+          "interrupted in the read before the write: nothing written, the pager is still "
+          "to be written";
+      io.err << a.reason << "\n";
+      return a;
+    }
     if (!a.reason.empty()) {
       io.err << a.reason << "; nothing written\n";
       return a;
@@ -260,7 +287,7 @@ enum class Stop { none, quit, signal, refused, trouble };
 
 class Run {
  public:
-  Run(const BatchOptions& o, const Plan& plan, Journal& journal, Signals& signals, Streams io)
+  Run(const BatchOptions& o, const Plan& plan, Journal& journal, StopSignals& signals, Streams io)
       : o_(o), plan_(plan), journal_(journal), signals_(signals), io_(io) {}
 
   // Every pager of `todo` in turn, until one stops the run.
@@ -278,7 +305,7 @@ class Run {
   const BatchOptions& o_;
   const Plan& plan_;
   Journal& journal_;
-  Signals& signals_;
+  StopSignals& signals_;
   Streams io_;
 };
 
@@ -317,15 +344,15 @@ Stop Run::pager(int64_t k, std::optional<int64_t> off, LinkSetup& setup, const s
     Attempt started;
     started.outcome = "started";
     if (!record(k, started)) return Stop::trouble;
-    const Attempt a = program_pager(link, plan_, k, backups, io_);
+    const Attempt a = program_pager(link, notice, signals_, plan_, k, backups, io_);
     keep_attempt(history, k, plan_, a, journal_.path(), setup, io_);
     const bool verified = a.outcome == "verified";
     if (!record(k, a)) return Stop::trouble;
     if (verified) ++verified_now;
     if (verified) return Stop::none;
-    if (signals_.count > 0) return Stop::signal;
+    if (signal_taken(signals_)) return Stop::signal;
     const Again again = ask_again(answers, k, io_);
-    if (again == Again::quit) return signals_.count > 0 ? Stop::signal : Stop::quit;
+    if (again == Again::quit) return signal_taken(signals_) ? Stop::signal : Stop::quit;
     if (again == Again::skip) {
       Attempt skipped;
       skipped.outcome = "skipped";
@@ -346,9 +373,9 @@ Stop Run::go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::stri
   std::string error;
   for (size_t i = 0; i < todo.size(); ++i) {
     const int64_t k = todo[i];
-    if (signals_.count > 0) return Stop::signal;
+    if (signal_taken(signals_)) return Stop::signal;
     if (!o_.automatic && wait_for_pager(answers, plan_, k, io_) == Next::quit)
-      return signals_.count > 0 ? Stop::signal : Stop::quit;
+      return signal_taken(signals_) ? Stop::signal : Stop::quit;
     std::optional<int64_t> off;
     if (i > 0) {
       if (!setup.connect_next(&error)) {
@@ -436,9 +463,9 @@ int start_journal(const BatchOptions& o, const Environment& env, const Plan& pla
 int batch_command(const BatchOptions& o, const Environment& env, std::istream& in, Streams io,
                   const BatchSeams& seams) {
   if (!o.status_of.empty()) return box_status_command(o.status_of, io);
-  Signals unsignalled;
-  Signals& signals = seams.signals != nullptr ? *seams.signals : unsignalled;
-  const HeldSignals held(signals);
+  StopSignals unsignalled;
+  StopSignals& signals = seams.signals != nullptr ? *seams.signals : unsignalled;
+  const HeldSignals held(&signals);
   Journal journal(seams.journal);
   RunDescription run;
   std::string text;
@@ -485,7 +512,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup =
+      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
@@ -500,7 +528,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   print_summary(summary, o, journal.path(), done && stop == Stop::none, io);
   if (!done || stop != Stop::none)
     io.err << "To go on: " << resume_command(journal.path(), o.automatic) << "\n";
-  if (stop == Stop::signal || signals.count > 0) return signal_status(signals);
+  if (stop == Stop::signal || signal_taken(signals)) return signal_status(signals);
   if (stop == Stop::trouble) return kTrouble;
   return done && stop == Stop::none ? kDone : kRefused;
 }

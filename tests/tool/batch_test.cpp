@@ -459,7 +459,7 @@ TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
 // operator's Ctrl+C does.
 class SignalsAt : public TransferMeter {
  public:
-  SignalsAt(Signals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
+  SignalsAt(StopSignals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
   void eeprom_byte() override {
     ++bytes_;
     for (const int b : at_)
@@ -468,7 +468,7 @@ class SignalsAt : public TransferMeter {
   void array_cell() override {}
 
  private:
-  Signals& signals_;
+  StopSignals& signals_;
   std::vector<int> at_;
   int bytes_ = 0;
 };
@@ -494,12 +494,19 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
        "interrupted",
        "interrupted after EEPROM page 3 of 16: the pager must be written again",
        "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n"},
+      // In pager 2's read, before anything is written to it.
+      {{400},
+       "Stopping the read of pager 2; nothing is written",
+       "interrupted",
+       "interrupted in the read before the write: nothing written, the pager is still to be "
+       "written",
+       "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
     const std::string journal = "run" + std::to_string(++n) + ".jsonl";
-    Signals signals;
+    StopSignals signals;
     SignalsAt meter(signals, c.at);
     BatchSeams seams;
     seams.meter = &meter;
@@ -516,13 +523,16 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
     EXPECT_EQ(text(lines[1], "outcome"), c.outcome);
     EXPECT_EQ(text(lines[1], "reason"), c.reason);
     EXPECT_EQ(signals.held, 0);
+    // Only a pager whose write went on to its end holds its numbers.
+    EXPECT_EQ(number_in(box_file("box" + std::to_string(n), 2), 0) == pn(kFirst + kApart),
+              std::string(c.outcome) == "verified");
   }
   // The interrupted pager is written again.
   const Output rest =
-      run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box3"));
+      run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box-resumed"));
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_NE(rest.err.find("note: pager 2 was interrupted: it is written again"), std::string::npos);
-  EXPECT_EQ(number_in("box3/0001.bin", 0), pn(kFirst + kApart));
+  EXPECT_EQ(number_in("box-resumed/0001.bin", 0), pn(kFirst + kApart));
 }
 
 }  // namespace
