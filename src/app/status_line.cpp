@@ -23,6 +23,15 @@ std::string count(int done, int total, const char* what) {
   return std::to_string(done) + "/" + std::to_string(total) + " " + what;
 }
 
+// A note (" History not written: ...") goes after what happened, the first
+// sentence, so that the line's start and end keep what the transfer came to.
+std::string with_note(const std::string& text, const std::string& note) {
+  if (note.empty()) return text;
+  const size_t end = text.find(". ");
+  if (end == std::string::npos) return text + "." + note;
+  return text.substr(0, end + 1) + note + text.substr(end + 1);
+}
+
 }  // namespace
 
 StatusLine::StatusLine(std::string link_description, Show show, Backup backup)
@@ -79,7 +88,7 @@ void StatusLine::write_verified(const Images& img) {
   HistoryLine kept{.command = "F1", .numbers = written_numbers(img), .outcome = "verified"};
   // Data the memory file already held verify although the store failed.
   if (d.bytes == 0 && d.cells == 0) {
-    set(record(kept) + " Verified. Link: " + link_);
+    set(with_note(" Verified. Link: " + link_, record(kept)));
     return;
   }
   kept.outcome = "failed";
@@ -90,7 +99,7 @@ void StatusLine::write_verified(const Images& img) {
   std::string line = " " + differing_text(d) + ". ";
   if (!store_error.empty()) line = " Memory file not written: " + store_error + "." + line;
   if (!kept.reason.empty()) line += "All read 0xFF: nothing answered. ";
-  set(record(kept) + line + kept.difference);
+  set(with_note(line + kept.difference, record(kept)));
 }
 
 void StatusLine::pager_read(const Images& img) {
@@ -104,7 +113,7 @@ void StatusLine::pager_read(const Images& img) {
     text =
         kept.backup.empty() ? " No backup of this read: " + error : " Read kept as " + kept.backup;
   }
-  set(record(kept) + text);
+  set(with_note(text, record(kept)));
 }
 
 // An idle read-data line reads as 1 in every cell, so such a read may be no
@@ -117,9 +126,9 @@ void StatusLine::arrays_read(const Images& img) {
   }
   const std::string problem = record(kept);
   if (!kept.reason.empty()) {
-    set(problem + " Every cell read 1: nothing may have answered. Link: " + link_);
+    set(with_note(" Every cell read 1: nothing may have answered. Link: " + link_, problem));
   } else if (!problem.empty()) {
-    set(problem + " Link: " + link_);
+    set(with_note(" Link: " + link_, problem));
   }
 }
 

@@ -55,8 +55,8 @@ class StatusLine : public CommandObserver, public TransferMeter {
  private:
   void progress();
   void set(std::string text);
-  // The line of a transfer in the history; what to put before the status
-  // text when the history could not be written (once).
+  // The line of a transfer in the history; the note for the status text
+  // when the history could not be written (once).
   std::string record(HistoryLine line);
 
   std::string link_;

@@ -358,7 +358,7 @@ TEST_F(StatusLineHistory, EveryTransferOfBothModesIsKept) {
 }
 
 // The transfer goes on as ever; the status line tells of the history once,
-// before what it has to say of the transfer.
+// after what the transfer came to.
 TEST_F(StatusLineHistory, AHistoryThatCannotBeWrittenIsToldOnceOnTheStatusLine) {
   std::filesystem::create_directory("history.jsonl");
   History history("history.jsonl");
@@ -368,11 +368,27 @@ TEST_F(StatusLineHistory, AHistoryThatCannotBeWrittenIsToldOnceOnTheStatusLine) 
   w.rig.keys({key::F1});
   ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");
   EXPECT_EQ(w.status.text(),
-            " History not written: cannot open history.jsonl: a folder, not a regular file."
-            " Verified. Link: virtual pager");
+            " Verified. History not written: cannot open history.jsonl: a folder, not a regular "
+            "file. Link: virtual pager");
   w.rig.keys({key::Space, key::F2});
   EXPECT_EQ(w.status.text(), " Read kept as B");
   EXPECT_EQ(w.rig.pager.memory(), pager::as_shipped());
+}
+
+// On a full disk the first F2 can keep neither the backup nor the history:
+// the backup comes first, as what happened to this read.
+TEST_F(StatusLineHistory, ABackupThatCannotBeKeptIsToldBeforeTheHistory) {
+  std::filesystem::create_directory("history.jsonl");
+  History history("history.jsonl");
+  StatusLine status("virtual pager", nullptr, [](const Images&, std::string* error) {
+    *error = "cannot write a backup in b: No space left on device";
+    return std::string();
+  });
+  status.keep_history(&history, "k55eedi");
+  status.pager_read(Images{});
+  EXPECT_EQ(status.text(),
+            " No backup of this read: cannot write a backup in b: No space left on device. History "
+            "not written: cannot open history.jsonl: a folder, not a regular file.");
 }
 
 }  // namespace

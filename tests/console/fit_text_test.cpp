@@ -17,6 +17,11 @@ TEST(FitText, ALongTextKeepsWhatHappenedAndWhatMatters) {
   const std::string difference =
       " 3 bytes, 2 cells differ. All read 0xFF: nothing answered. Message tone B (EEPROM byte "
       "16): wrote 0x0F, read 0x0E";
+  const std::string full_disk =
+      " No backup of this read: cannot write a backup in "
+      "/home/operator/.local/state/k55eedi/backups: No space left on device. History not "
+      "written: cannot open /home/operator/.local/state/k55eedi/history.jsonl: No space left on "
+      "device.";
   const Case cases[] = {
       {" Link: virtual pager", 80, " Link: virtual pager"},
       {" Link: virtual pager, memory /home/operator/.local/state/k55eedi/pager.bin, faults "
@@ -26,7 +31,15 @@ TEST(FitText, ALongTextKeepsWhatHappenedAndWhatMatters) {
        " Read kept as .../state/k55eedi/backups/20261224-101500.bin"},
       {difference, 80,
        " 3 bytes, 2 cells differ....ssage tone B (EEPROM byte 16): wrote 0x0F, read 0x0E"},
-      {difference, 40, "...EPROM byte 16): wrote 0x0F, read 0x0E"},
+      {difference, 40, " 3 bytes, 2 cells differ....F, read 0x0E"},
+      // A full disk on the first F2: both paths shorten, and what happened
+      // stays in sight however long its sentence.
+      {full_disk, 80,
+       " No backup of this read: cannot write a backup in .../bac...pace left on device."},
+      {full_disk, 120,
+       " No backup of this read: cannot write a backup in .../backups: No space left on "
+       "device....sonl: No space left on device."},
+      {" No backup of this read", 3, " No"},
   };
   for (const Case& c : cases) {
     const std::string shown = fit_status(c.text, c.width);
