@@ -1,5 +1,7 @@
 #include "editor/commands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "editor/fieldmap.h"
 #include "editor/folders.h"
 #include "editor/pages.h"
+#include "files/backup.h"
 #include "files/configfile.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
@@ -198,7 +201,14 @@ void comloadname(System& sys) {
   if (!filename_key(sys)) return;
   progress(sys, Msg::Loading);
   color(sys.con, 2);
-  const std::string name = load_name(file_name(sys.ed));
+  const std::string typed = file_name(sys.ed);
+  std::string name = load_name(typed);
+  // A recovery file loads by its name alone from the state folder, where the
+  // programme kept it, unless the current folder has a file of that name.
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0) {
+    if (const std::string kept = unsaved_file(typed); !kept.empty()) name = kept;
+  }
   errno = 0;
   if (loadconfig(name.c_str(), sys.img) == 1) {
     const char* fault = comchkcs(sys);
@@ -356,11 +366,15 @@ void inputfilename(System& sys) {
   if (ed.keycode == key::Esc) {
     end_command(sys);
   } else if (ch >= 0x20 && ch <= 0x7E) {
+    // The field ends at its 42nd character: a key typed past it is not
+    // taken, so that a long name never writes over its own start.
+    if (ed.filedigit > kNameLast) return;
     // A key handed in without its typed form counts as typed folded.
     const uint16_t typed = fold_case(ed.typedkey) == ed.keycode ? ed.typedkey : ed.keycode;
     ed.typedname[ed.filedigit] = static_cast<char>(typed & 0xFF);
+    const bool last = ed.filedigit == kNameLast;
     inputdigit(sys, &ed.filename[ed.filedigit], &ed.filedigit, kNameLast);
-    if (ed.filedigit == 0) sys.screen().move(kNameCol, kNameRow);
+    if (last) ed.filedigit = kNameLast + 1;  // the cursor rests just past the field
   } else if (ed.keycode == key::Left || ed.keycode == key::Backspace) {
     ror_smoddig(&ed.filedigit, kNameLast, 'L');
     sys.screen().move(kNameCol + ed.filedigit, kNameRow);

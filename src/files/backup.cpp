@@ -1,6 +1,7 @@
 #include "files/backup.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +73,9 @@ std::optional<std::string> settle(const std::string& temp, const std::string& ba
   return std::nullopt;
 }
 
+constexpr const char* kUnsavedStem = "unsaved-";
+constexpr const char* kUnsavedEnding = ".cfg";
+
 // A kind of file made by write_new: `what` names it in a message; its name
 // is `stem`, the time, `tag`, and `ending`.
 struct NewFile {
@@ -123,8 +127,27 @@ std::optional<std::string> write_backup(const Images& img, std::string* error) {
 
 std::optional<std::string> write_unsaved(const Images& img, const std::string& dir,
                                          std::time_t when, std::string* error) {
-  return write_new(write_side_bytes(img), dir, when, {"recovery file", "unsaved-", "", ".cfg"},
-                   error);
+  return write_new(write_side_bytes(img), dir, when,
+                   {"recovery file", kUnsavedStem, "", kUnsavedEnding}, error);
+}
+
+std::string unsaved_file(const std::string& name, const std::string& dir) {
+  const size_t stem = std::strlen(kUnsavedStem);
+  const size_t ending = std::strlen(kUnsavedEnding);
+  if (name.find('/') != std::string::npos || name.size() <= stem + ending ||
+      strncasecmp(name.c_str(), kUnsavedStem, stem) != 0 ||
+      strcasecmp(name.c_str() + name.size() - ending, kUnsavedEnding) != 0)
+    return {};
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (strcasecmp(entry.c_str(), name.c_str()) == 0) return it->path().string();
+  }
+  return {};
+}
+
+std::string unsaved_file(const std::string& name) {
+  return unsaved_file(name, state_dir());
 }
 
 std::optional<std::string> write_unsaved(const Images& img, std::string* error) {

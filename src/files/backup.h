@@ -35,5 +35,11 @@ std::optional<std::string> write_unsaved(const Images& img, const std::string& d
                                          std::time_t when, std::string* error);
 // The same in the state folder, named by the present time.
 std::optional<std::string> write_unsaved(const Images& img, std::string* error);
+// The recovery file called `name` alone (unsaved-YYYYMMDD-HHMMSS.cfg, in
+// any letter case, as F4 takes it in capitals) in `dir`, else in the state
+// folder: its path, or empty when `name` has a folder, is no recovery
+// file's or is not there.
+std::string unsaved_file(const std::string& name, const std::string& dir);
+std::string unsaved_file(const std::string& name);
 
 }  // namespace k55

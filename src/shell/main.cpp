@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -86,7 +87,8 @@ std::string keep_unsaved(const k55::Images& img) {
   std::string error;
   std::optional<std::string> path = k55::write_unsaved(img, &error);
   return path ? "the configuration on the screen is kept in " + *path +
-                    " (copy it where you start k55eedi to load it with F4)"
+                    " (F4 loads it by its name alone: " +
+                    std::filesystem::path(*path).filename().string() + ")"
               : "the configuration on the screen could not be kept: " + error;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "files/backup.h"
 #include "files/scratch.h"
 #include "model/layout.h"
 #include "support/mode_print.h"
@@ -404,6 +405,31 @@ TEST_F(Commands, SaveThenLoadComesBackWhole) {
   expect_back_on_field(r, 17, 5);
 }
 
+// The recovery file of a programme that lost its power lies in the state
+// folder, its path too long for the name field: F4 takes it by its name
+// alone. Other names are still the current folder's.
+TEST_F(Commands, ARecoveryFileLoadsByItsNameAlone) {
+  const char* saved = std::getenv("XDG_STATE_HOME");
+  const std::string state = saved != nullptr ? saved : "";
+  setenv("XDG_STATE_HOME", (fs::current_path() / "state").c_str(), 1);
+  Rig r;
+  start(r);
+  Images edited;
+  for (int i = 0; i < 128; ++i) edited.databufout[i] = titled()[i];
+  for (int a = 1; a <= 3; ++a)
+    for (int c = 0; c < 38; ++c) warray(edited, a)[c] = titled()[array_offset(a) + c];
+  std::string error;
+  const std::optional<std::string> kept = write_unsaved(edited, &error);
+  ASSERT_TRUE(kept) << error;
+  const std::string name = fs::path(*kept).filename().string();
+  r.keys({key::F4});
+  r.type(name.c_str());
+  r.keys({key::Enter});
+  EXPECT_EQ(title0(r), "12345678");
+  EXPECT_EQ(unsaved_file("box.cfg"), "") << "no recovery file's name";
+  saved != nullptr ? setenv("XDG_STATE_HOME", state.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+}
+
 TEST_F(Commands, SaveOverAnExistingNameAsks) {
   const Bytes old(5, 0x55);
   write("ABC", old);
@@ -460,19 +486,27 @@ TEST_F(Commands, SaveOnAFullDiskSaysSoAndKeepsTheOldFile) {
   EXPECT_EQ(names(), std::set<std::string>{"ABC"});
 }
 
-TEST_F(Commands, TheFortyThirdCharacterOverwritesTheFirst) {
+// A name typed past the field's 42 characters keeps its start: what comes
+// after the field's end is not taken.
+TEST_F(Commands, ANameStopsAtTheFieldsEnd) {
   const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEF";
   ASSERT_EQ(typed.size(), 42u);
   Rig r;
   start(r);
   r.keys({key::F3});
   r.type(typed.c_str());
-  EXPECT_EQ(r.cursor_col(), 36) << "the wrap brings the cursor back to the first position";
+  EXPECT_EQ(r.cursor_col(), 78) << "just past the field";
+  r.type("zz");
+  EXPECT_EQ(std::string(r.sys.ed.filename), typed);
+  EXPECT_EQ(r.text(24, 36, 78), typed + " ");
+  EXPECT_EQ(r.cursor_col(), 78);
+  r.keys({key::Backspace});
+  EXPECT_EQ(r.cursor_col(), 77) << "back onto the last character";
   r.type("z");
-  const std::string name = "Z" + typed.substr(1);
+  const std::string name = typed.substr(0, 41) + "Z";
   EXPECT_EQ(std::string(r.sys.ed.filename), name);
-  EXPECT_EQ(r.text(24, 36, 77), name);
-  EXPECT_EQ(r.cursor_col(), 37);
+  r.keys({key::Right});
+  EXPECT_EQ(r.cursor_col(), 36) << "on round to the first";
   r.keys({key::Enter});
   EXPECT_EQ(msgline(r), line(" Saving to file... ok!"));
   EXPECT_EQ(names(), std::set<std::string>{name});
