@@ -17,6 +17,7 @@
 #include "console/cp437.h"
 #include "console/fit_text.h"
 #include "console/keys.h"
+#include "console/size_notice.h"
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
@@ -244,10 +245,7 @@ void TerminalConsole::draw_status_line() {
 }
 
 void TerminalConsole::draw_notice() {
-  std::string text = "k55eedi needs a terminal of 80 x 25; this one is " + std::to_string(COLS) +
-                     " x " + std::to_string(LINES) + ". ";
-  text += quit_asked_ ? "Quit k55eedi? Press Y to quit, any other key to go on."
-                      : "Please enlarge it, or press Esc and then Y to quit.";
+  const std::string text = size_notice(COLS, LINES, quit_asked_);
   std::vector<std::string> lines = wrap(text, std::max(COLS, 1));
   for (int i = 0; i < static_cast<int>(lines.size()) && i < LINES; ++i) {
     mvwaddnstr(stdscr, i, 0, lines[i].c_str(), COLS);

@@ -789,6 +789,8 @@ def scenario_way_out(env):
     for first in ("Escape", "C-c"):
         t = env.start(size=(COLS, ROWS - 1))
         t.wait(lambda: "press Esc and then Y to quit" in " ".join(t.lines()), "the notice's way out")
+        check("For a 25th row: drag the window's lower edge down one row" in " ".join(t.lines()),
+              "the notice's way to a 25th row: %r" % t.lines())
         t.keys(first)
         t.wait(lambda: "Quit k55eedi? Press Y" in " ".join(t.lines()), "the quit question after %s" % first)
         if first == "C-c":
