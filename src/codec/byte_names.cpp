@@ -113,28 +113,29 @@ std::string setting_of_cell(int array, int cell) {
   return cell_name(array, cell);
 }
 
-std::string describe_byte_difference(int byte, uint8_t wrote, uint8_t read) {
+std::string describe_byte_difference(int byte, uint8_t wrote, uint8_t read, Sides sides) {
   const uint8_t differ = static_cast<uint8_t>(wrote ^ read);
   const std::string what = differ != 0 ? setting_of_bits(byte, differ) : setting_of_byte(byte);
-  return what + " (EEPROM byte " + std::to_string(byte) + "): wrote " + hex2(wrote) + ", read " +
-         hex2(read);
+  return what + " (EEPROM byte " + std::to_string(byte) + "): " + sides.out + " " + hex2(wrote) +
+         ", " + sides.in + " " + hex2(read);
 }
 
-std::string describe_cell_difference(int array, int cell, uint8_t wrote, uint8_t read) {
+std::string describe_cell_difference(int array, int cell, uint8_t wrote, uint8_t read,
+                                     Sides sides) {
   return setting_of_cell(array, cell) + " (array " + std::to_string(array) + " cell " +
-         std::to_string(cell) + "): wrote " + std::to_string(wrote) + ", read " +
-         std::to_string(read);
+         std::to_string(cell) + "): " + sides.out + " " + std::to_string(wrote) + ", " + sides.in +
+         " " + std::to_string(read);
 }
 
-std::string describe_difference(const Images& img) {
+std::string describe_difference(const Images& img, Sides sides) {
   for (int b = 0; b < 128; ++b) {
     if (img.databufout[b] != img.databufin[b])
-      return describe_byte_difference(b, img.databufout[b], img.databufin[b]);
+      return describe_byte_difference(b, img.databufout[b], img.databufin[b], sides);
   }
   for (int a = 1; a <= 3; ++a) {
     for (int c = 0; c < 38; ++c) {
       if (warray(img, a)[c] != rarray(img, a)[c])
-        return describe_cell_difference(a, c, warray(img, a)[c], rarray(img, a)[c]);
+        return describe_cell_difference(a, c, warray(img, a)[c], rarray(img, a)[c], sides);
     }
   }
   return {};

@@ -31,15 +31,16 @@ void rest_after_stop(Link& link) {
 }
 
 // The verdict on a read-back beside what was meant to be there, told on
-// io.err as a write tells it; true when everything matched and the read
+// io.err in the words of `sides`; true when everything matched and the read
 // looks like a chip that answered.
-bool judge(const Images& img, const std::string& nobody, TransferReport* report, Streams io) {
+bool judge(const Images& img, const std::string& nobody, TransferReport* report, Streams io,
+           Sides sides = kWriteSides) {
   const bool same = everything_verified(img);
   const Differing d = count_differences(img);
   if (report != nullptr) {
     report->bytes = d.bytes;
     report->cells = d.cells;
-    if (!same) report->difference = describe_difference(img);
+    if (!same) report->difference = describe_difference(img, sides);
     report->reason = nobody;
   }
   if (same && nobody.empty()) return true;
@@ -47,7 +48,7 @@ bool judge(const Images& img, const std::string& nobody, TransferReport* report,
     io.err << nobody << "; the write is not verified\n";
     return false;
   }
-  io.err << differing_text(d) << "; first difference: " << describe_difference(img) << "\n";
+  io.err << differing_text(d) << "; first difference: " << describe_difference(img, sides) << "\n";
   if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
   return false;
 }
@@ -173,7 +174,7 @@ int verify_command(Link& link, const std::string& file, Streams io, TransferRepo
     r.reason = nobody;
     return kRefused;
   }
-  const bool same = judge(img, nobody, &r, io);
+  const bool same = judge(img, nobody, &r, io, kCompareSides);
   r.outcome = same ? "same" : "different";
   if (same) io.err << "the pager holds " << (file == "-" ? "standard input" : file) << "\n";
   return same ? kDone : kRefused;

@@ -284,8 +284,9 @@ TEST_F(CounterTest, VerifyComparesWithoutWriting) {
 
   const Output differs = run({"verify", shipped_file}, env());
   EXPECT_EQ(differs.status, 1);
+  // A comparison wrote nothing: the difference is told as the file's and the pager's.
   EXPECT_NE(differs.err.find("2 bytes, 2 cells differ; first difference: Message tone B (EEPROM "
-                             "byte 17): wrote 0xFC, read 0x00"),
+                             "byte 17): the file holds 0xFC, the pager holds 0x00"),
             std::string::npos)
       << differs.err;
   EXPECT_EQ(read("pager.bin"), read("other.bin")) << "nothing written";
