@@ -287,9 +287,13 @@ std::string scope_name(Scope scope) {
   }
 }
 
+int scope_first(Scope scope) {
+  return scope == Scope::address ? 1 : 0;
+}
+
 std::string scope_key(Scope scope, int k) {
   if (scope == Scope::record) return {};
-  return scope_name(scope) + "[" + std::to_string(k) + "].";
+  return scope_name(scope) + "[" + std::to_string(k + scope_first(scope)) + "].";
 }
 
 std::string scope_label(Scope scope, int k) {
@@ -304,7 +308,7 @@ std::string scope_label(Scope scope, int k) {
 }
 
 std::string pn_key(int address) {
-  return scope_key(Scope::address, address) + "pn";
+  return scope_name(Scope::address) + "[" + std::to_string(address) + "].pn";
 }
 
 Setting setting_of_row(const SettingRow& row, Record& rec, int k) {

@@ -68,17 +68,22 @@ int scope_count(Scope scope);
 // The record's name of the addresses or folders: "address", "pubbox";
 // nothing for the record.
 std::string scope_name(Scope scope);
-// What comes before a row's name and label for address or folder k:
-// "address[1].", "Address 2 "; "pubbox[3].", "Pub. folder 3 "; nothing for
-// the record.
+// The number the screen gives the first address or folder: the addresses
+// count from 1 (Address 1 to 4), the folders from 0 (Pub. folder 0 to 11).
+int scope_first(Scope scope);
+// What comes before a row's name and label for address or folder k (from
+// 0), counted as the screen counts: "address[2].", "Address 2 " for k 1;
+// "pubbox[3].", "Pub. folder 3 " for k 3; nothing for the record.
 std::string scope_key(Scope scope, int k);
 std::string scope_label(Scope scope, int k);
-// The key of address k's pager number: "address[0].pn".
+// The key under which journals and histories keep address k's pager number:
+// "address[0].pn" for Address 1. They count from 0, as they always have, so
+// that those written before read the same.
 std::string pn_key(int address);
 
 // A row's setting in one record, for address or folder k.
 struct Setting {
-  std::string key;    // the record's name: address[0].pn, pubbox[3].length, baudrate
+  std::string key;    // k55tool's name: address[1].pn, pubbox[3].length, baudrate
   std::string label;  // "Address 1 PN", "Baud rate"
   char* text = nullptr;
   int width = 0;

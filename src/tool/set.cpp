@@ -156,8 +156,20 @@ void report_changed_numbers(const Record& rec, const Images& img, Streams io) {
     const std::string asked(rec.address[i].pn, 7);
     const std::string kept(back.address[i].pn, 7);
     if (asked == kept) continue;
-    io.err << "k55tool: address[" << i << "].pn " << asked << " is saved as " << kept
-           << " (the number of an inactive address is not checked)\n";
+    io.err << "k55tool: " << scope_key(Scope::address, i) << "pn " << asked << " is saved as "
+           << kept << " (the number of an inactive address is not checked)\n";
+  }
+}
+
+// Every setting the file holds otherwise now, told by its label and name, so
+// that a name mistaken for another shows what it changed.
+void report_changes(Record& before, Record& after, Streams io) {
+  const std::vector<Setting> was = settings_of(before);
+  const std::vector<Setting> is = settings_of(after);
+  for (size_t i = 0; i < was.size(); ++i) {
+    if (shown_value(was[i]) == shown_value(is[i])) continue;
+    io.err << "k55tool: changed " << is[i].label << " (" << is[i].key
+           << "): " << shown_value(was[i]) << " -> " << shown_value(is[i]) << "\n";
   }
 }
 
@@ -171,6 +183,7 @@ int set_command(const std::string& in, const std::string& out,
   chkdata(img);
   Record rec;
   decode(img, rec);
+  Record before = rec;
   std::vector<int> folders;
   for (const std::string& a : assignments) {
     const int status = apply(rec, a, folders, io);
@@ -187,6 +200,7 @@ int set_command(const std::string& in, const std::string& out,
     return kRefused;
   }
   if (!save_side(out, img.databufout, img.warray1, img.warray2, img.warray3, io)) return kTrouble;
+  report_changes(before, rec, io);
   report_changed_numbers(rec, img, io);
   return kDone;
 }

@@ -141,7 +141,7 @@ bool follows(const std::string& name, const std::string& next) {
 }
 
 // The names of one scope's rows that k55tool changes, a run of three or
-// more as its first and last: "address[0..3].pn, .msgtype, ..., .disptypea
+// more as its first and last: "address[1..4].pn, .msgtype, ..., .disptypea
 // to .disptyped".
 std::string scope_names(Scope scope, std::span<const SettingRow> rows) {
   std::vector<std::string> names;
@@ -150,7 +150,8 @@ std::string scope_names(Scope scope, std::span<const SettingRow> rows) {
   const std::string dot = scope == Scope::record ? "" : ".";
   std::string text;
   if (scope != Scope::record)
-    text = scope_name(scope) + "[0.." + std::to_string(scope_count(scope) - 1) + "]";
+    text = scope_name(scope) + "[" + std::to_string(scope_first(scope)) + ".." +
+           std::to_string(scope_first(scope) + scope_count(scope) - 1) + "]";
   for (size_t i = 0; i < names.size();) {
     size_t last = i;
     while (last + 1 < names.size() && follows(names[last], names[last + 1])) ++last;

@@ -1040,7 +1040,7 @@ def scenario_tool(env):
         check(len(base) == 242 and g.read() == base, "the backup is not the 242 bytes read")
     done("check", cfg("base.cfg"))
 
-    done("set", cfg("base.cfg"), cfg("pager.cfg"), "address[0].pn=2005000", "baudrate=512", "pubbox[4].active=inactive")
+    done("set", cfg("base.cfg"), cfg("pager.cfg"), "address[1].pn=2005000", "baudrate=512", "pubbox[4].active=inactive")
     done("write", cfg("pager.cfg"))
     with open(cfg("pager.cfg"), "rb") as f, open(env.pager, "rb") as g:
         check(f.read() == g.read(), "the pager's memory differs from the file written")
@@ -1074,7 +1074,7 @@ def scenario_tool(env):
 
     shown = json.loads(done("show", cfg("back.cfg"), "--json").stdout)
     values = {s["key"]: (s["value"], s.get("frame")) for s in shown["settings"]}
-    check(values["address[0].pn"] == ("2005000", 0), "address 1 shown as %s" % (values["address[0].pn"],))
+    check(values["address[1].pn"] == ("2005000", 0), "address 1 shown as %s" % (values["address[1].pn"],))
     check(values["baudrate"] == ("512", None), "baud rate shown as %s" % (values["baudrate"],))
     check(shown["checksum"]["ok"] is True, "checksum of the read file: %s" % shown["checksum"])
 
@@ -1084,8 +1084,8 @@ def scenario_tool(env):
         f.write(damaged)
     # Run in the work directory, so the file names stand alone.
     for args, fault, status, said in [
-        (["set", "base.cfg", "new.cfg", "address[0].pn=2005001"], None, 1, "Frames of Adr 1 & 2 must be same!"),
-        (["set", "base.cfg", "new.cfg", "address[0].pn=abc"], None, 1, "decimal digits"),
+        (["set", "base.cfg", "new.cfg", "address[1].pn=2005001"], None, 1, "Frames of Adr 1 & 2 must be same!"),
+        (["set", "base.cfg", "new.cfg", "address[1].pn=abc"], None, 1, "decimal digits"),
         (["set", "base.cfg", "new.cfg", "nosuch=1"], None, 2, "no such setting"),
         (["set", "damaged.cfg", "new.cfg", "baudrate=512"], None, 1, "fails the check"),
         (["check", "damaged.cfg"], None, 1, ""),
@@ -1237,7 +1237,7 @@ def scenario_batch(env):
     shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0001.bin"), "--json"],
                            capture_output=True, text=True, timeout=30)
     values = {s["key"]: s["value"] for s in json.loads(shown.stdout)["settings"]}
-    check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
+    check(values["address[1].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[1].pn"])
 
 
 def scenario_batch_signals(env):
@@ -1248,7 +1248,7 @@ def scenario_batch_signals(env):
     made = subprocess.run([env.tool, "read", config], env=env.process_env(None), capture_output=True, text=True, timeout=30)
     check(made.returncode == 0, "k55tool read: %r" % made.stderr)
     other = os.path.join(env.work, "other.cfg")
-    changed = subprocess.run([env.tool, "set", config, other, "baudrate=512", "address[0].pn=0000008"],
+    changed = subprocess.run([env.tool, "set", config, other, "baudrate=512", "address[1].pn=0000008"],
                              capture_output=True, text=True, timeout=30)
     check(changed.returncode == 0, "k55tool set: %r" % changed.stderr)
 

@@ -94,19 +94,19 @@ Layout expected_layout() {
   };
   for (const auto& row : image) l.hold(row.first, row.last, row.mask, row.key);
   for (int k = 0; k < 4; ++k) {
-    l.hold(30, 30, static_cast<uint8_t>(1 << k), numbered("address[k].msgtype", k));
-    l.hold(35 + k, 35 + k, 0x03, numbered("address[k].disptypea", k));
-    l.hold(35 + k, 35 + k, 0x0C, numbered("address[k].disptypeb", k));
-    l.hold(35 + k, 35 + k, 0x30, numbered("address[k].disptypec", k));
-    l.hold(35 + k, 35 + k, 0xC0, numbered("address[k].disptyped", k));
+    l.hold(30, 30, static_cast<uint8_t>(1 << k), numbered("address[k].msgtype", k + 1));
+    l.hold(35 + k, 35 + k, 0x03, numbered("address[k].disptypea", k + 1));
+    l.hold(35 + k, 35 + k, 0x0C, numbered("address[k].disptypeb", k + 1));
+    l.hold(35 + k, 35 + k, 0x30, numbered("address[k].disptypec", k + 1));
+    l.hold(35 + k, 35 + k, 0xC0, numbered("address[k].disptyped", k + 1));
     // Addresses 1 and 2 in array 1, 3 and 4 in array 2: the state, then
     // the number; the frame of each pair in array 3.
     const int array = k / 2 + 1;
     const int state = k % 2 == 0 ? 0 : 19;
-    l.hold_cells(array, state, state, numbered("address[k].pnenable", k));
-    l.hold_cells(array, state + 1, state + 18, numbered("address[k].pn", k));
+    l.hold_cells(array, state, state, numbered("address[k].pnenable", k + 1));
+    l.hold_cells(array, state + 1, state + 18, numbered("address[k].pn", k + 1));
     for (int c = k < 2 ? 0 : 3, n = 0; n < 3; ++c, ++n)
-      l.moved[{3, c, 0}].insert(numbered("address[k].pn", k));
+      l.moved[{3, c, 0}].insert(numbered("address[k].pn", k + 1));
   }
   for (int k = 0; k < 12; ++k) {
     l.hold(64 + 4 * k, 67 + 4 * k, 0xFF, numbered("pubbox[k].title", k));
@@ -198,7 +198,10 @@ TEST(SettingsTable, EveryFieldOfTheEditorIsOneSettingAndOnlyTheShownAreChanged) 
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
   for (const std::string& key : keys) EXPECT_TRUE(find_setting(rec, key)->editable) << key;
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "modelnum"), 0);
-  EXPECT_FALSE(find_setting(rec, "address[4].pn"));
+  // The names count as the screen does: address[1] is Address 1.
+  EXPECT_FALSE(find_setting(rec, "address[0].pn"));
+  EXPECT_EQ(find_setting(rec, "address[4].pn")->label, "Address 4 PN");
+  EXPECT_EQ(find_setting(rec, "pubbox[0].length")->label, "Pub. folder 0 Length");
 }
 
 std::string padded(const std::string& label, size_t width) {

@@ -192,7 +192,7 @@ TEST_F(BatchTest, AutoMovesOnWhenThePagerIsSwapped) {
 // --first numbers the first active address; the others keep their distance,
 // and an inactive address keeps the file's number.
 TEST_F(BatchTest, FirstNumbersTheFirstActiveAddress) {
-  const Output set = run({"set", config, path("three.bin"), "address[0].pnenable=INACTIVE"});
+  const Output set = run({"set", config, path("three.bin"), "address[1].pnenable=INACTIVE"});
   ASSERT_EQ(set.status, 0) << set.err;
   config = path("three.bin");
   const Output o =

@@ -23,7 +23,7 @@ TEST_F(CliTest, HelpShowsTheCommandsAndTheBatchForABoxOfPagers) {
 TEST_F(CliTest, HelpNamesEverySettingThatSetTakes) {
   const Output o = run({"--help"});
   const char* names =
-      "\n\nset takes the record's names: address[0..3].pn, .msgtype, .pnenable,\n"
+      "\n\nset takes the record's names: address[1..4].pn, .msgtype, .pnenable,\n"
       ".disptypea to .disptyped; pubbox[0..11].title, .length, .active; hellomsg,\n"
       "msgtonea to msgtoned, powtone, lowcelltone, lcdholdtime, alerttime,\n"
       "msgdisptime, syncdelay, lowcelldelay, numchar, lcdcontbase, gbcns, baudrate,\n"

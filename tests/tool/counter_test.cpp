@@ -170,7 +170,7 @@ TEST_F(CounterTest, AHistoryThatCannotBeWrittenIsToldOnceAndNothingFails) {
 
 TEST_F(CounterTest, HistoryListsTheTransfersOfAPagerNumberNewestLast) {
   ASSERT_EQ(run({"read", path("before.bin")}, env()).status, 0);
-  ASSERT_EQ(run({"set", shipped_file, path("customer.bin"), "address[0].pn=2005000"}).status, 0);
+  ASSERT_EQ(run({"set", shipped_file, path("customer.bin"), "address[1].pn=2005000"}).status, 0);
   ASSERT_EQ(run({"write", path("customer.bin")}, env()).status, 0);
   ASSERT_EQ(run({"read", path("after.bin")}, env()).status, 0);
 
@@ -313,8 +313,8 @@ TEST_F(CounterTest, AMistypedNameGetsTheNearestValidOne) {
   const Case cases[] = {
       {{"set", "SHIPPED", "OUT", "lcdhodltime=010"},
        "lcdhodltime: no such setting; did you mean 'lcdholdtime'?"},
-      {{"set", "SHIPPED", "OUT", "adress[0].pn=2004000"},
-       "adress[0].pn: no such setting; did you mean 'address[0].pn'?"},
+      {{"set", "SHIPPED", "OUT", "adress[1].pn=2004000"},
+       "adress[1].pn: no such setting; did you mean 'address[1].pn'?"},
       {{"set", "SHIPPED", "OUT", "BAUDRATE=512"},
        "BAUDRATE: no such setting; did you mean 'baudrate'?"},
       {{"shw", "SHIPPED"}, "unknown command 'shw'; did you mean 'show'?"},
@@ -343,7 +343,7 @@ TEST_F(CounterTest, AMistypedNameGetsTheNearestValidOne) {
 TEST_F(CounterTest, SetKeysListsEveryNameSetTakes) {
   const Output o = run({"set", "--keys"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.rfind("address[0].pn\naddress[0].msgtype\n", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.rfind("address[1].pn\naddress[1].msgtype\n", 0), 0u) << o.out;
   for (const char* key : {"\npubbox[11].active\n", "\nlcdholdtime\n", "\npboxmode\n"})
     EXPECT_NE(o.out.find(key), std::string::npos) << key;
 }

@@ -86,7 +86,9 @@ TEST_F(FileErrorsTest, DashIsStandardInputAndOutput) {
   ASSERT_EQ(run({"set", in, path("out.bin"), "baudrate=512"}).status, 0);
   const Bytes expected = read("out.bin");
   EXPECT_EQ(piped.out, std::string(expected.begin(), expected.end()));
-  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.err,
+            "k55tool: changed Baud rate (baudrate): 1200 -> 512\n"
+            "k55tool: changed Receive time (recestime): 3 -> 2\n");
 
   EXPECT_EQ(run_with_input(bytes, {"show", "-"}).out, run({"show", in}).out);
   const Output checked = run_with_input(bytes, {"check", "-"});

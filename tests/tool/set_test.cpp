@@ -33,15 +33,15 @@ TEST_F(SetTest, TheEncodersRefusalsNameTheAddress) {
     std::string message;  // code of conv_databufout in the comment
   };
   const Case cases[] = {
-      {"address[0].pn=0000007", std::string("Address 1 (PN 0000007)") + kRange},   // 0
-      {"address[1].pn=2007664", std::string("Address 2 (PN 2007664)") + kRange},   // 1
-      {"address[2].pn=2045063", std::string("Address 3 (PN 2045063)") + kRange},   // 2
-      {"address[3].pn=2097144", std::string("Address 4 (PN 2097144)") + kRange},   // 3
-      {"address[2].pn=2004000", std::string("Address 1 (PN 2004000)") + kSame},    // 4
-      {"address[3].pn=2004008", std::string("Address 2 (PN 2004008)") + kSame},    // 5
-      {"address[3].pn=2004016", std::string("Address 3 (PN 2004016)") + kSame},    // 6
-      {"address[1].pn=2004009", std::string("Address 1 (PN 2004000)") + kFrames},  // 7
-      {"address[3].pn=2004025", std::string("Address 3 (PN 2004016)") + kFrames},  // 8
+      {"address[1].pn=0000007", std::string("Address 1 (PN 0000007)") + kRange},   // 0
+      {"address[2].pn=2007664", std::string("Address 2 (PN 2007664)") + kRange},   // 1
+      {"address[3].pn=2045063", std::string("Address 3 (PN 2045063)") + kRange},   // 2
+      {"address[4].pn=2097144", std::string("Address 4 (PN 2097144)") + kRange},   // 3
+      {"address[3].pn=2004000", std::string("Address 1 (PN 2004000)") + kSame},    // 4
+      {"address[4].pn=2004008", std::string("Address 2 (PN 2004008)") + kSame},    // 5
+      {"address[4].pn=2004016", std::string("Address 3 (PN 2004016)") + kSame},    // 6
+      {"address[2].pn=2004009", std::string("Address 1 (PN 2004000)") + kFrames},  // 7
+      {"address[4].pn=2004025", std::string("Address 3 (PN 2004016)") + kFrames},  // 8
   };
   for (const Case& c : cases) {
     const Output o = set({c.assignment});
@@ -50,8 +50,8 @@ TEST_F(SetTest, TheEncodersRefusalsNameTheAddress) {
     EXPECT_FALSE(exists("out.bin")) << c.assignment;
   }
   // An inactive address is no duplicate, and takes its pair's frame.
-  EXPECT_EQ(set({"address[3].pnenable=INACTIVE", "address[3].pn=2004008"}).status, 0);
-  EXPECT_EQ(set({"address[1].pnenable=0", "address[1].pn=2004009"}).status, 0);
+  EXPECT_EQ(set({"address[4].pnenable=INACTIVE", "address[4].pn=2004008"}).status, 0);
+  EXPECT_EQ(set({"address[2].pnenable=0", "address[2].pn=2004009"}).status, 0);
 }
 
 TEST_F(SetTest, ValuesKeepTheEditorsLimits) {
@@ -62,8 +62,8 @@ TEST_F(SetTest, ValuesKeepTheEditorsLimits) {
       "msgtonea=FFF",
       "msgtonea=FFFFF",
       "msgtonea=GG00",
-      "address[0].pn=12a4567",
-      "address[0].pn=12345678",
+      "address[1].pn=12a4567",
+      "address[1].pn=12345678",
       "baudrate=9600",
       "urgcalltype=5",
       "channelfreq=152,250",
@@ -95,8 +95,16 @@ TEST_F(SetTest, ValuesKeepTheEditorsLimits) {
 TEST_F(SetTest, WritesTheEncodedConfiguration) {
   const Output o =
       set({"urgcalltype=C", "baudrate=512", "lcdholdtime=10", "msgtonea=abcd", "channelfreq=152.25",
-           "pubbox[1].active=inactive", "address[1].pn=2004032", "address[2].disptypeb=TONE"});
+           "pubbox[1].active=inactive", "address[2].pn=2004032", "address[3].disptypeb=TONE"});
   ASSERT_EQ(o.status, 0) << o.err;
+  // Each change told by the screen's label and the name, what moved along too.
+  for (const char* told : {
+           "k55tool: changed Address 2 PN (address[2].pn): 2004008 -> 2004032\n",
+           "k55tool: changed Address 3 Disp. type B (address[3].disptypeb): CHINESE -> TONE\n",
+           "k55tool: changed Pub. folder 11 Active (pubbox[11].active): ACTIVE -> INACTIVE\n",
+           "k55tool: changed Receive time (recestime): 3 -> 2\n",
+       })
+    EXPECT_NE(o.err.find(told), std::string::npos) << told << o.err;
   const Bytes out = read("out.bin");
   ASSERT_EQ(out.size(), 242u);
   EXPECT_EQ(out[28], 0x6E);  // chidecode 0, urgent C, msgdisptime 3, alerttime 2
@@ -122,15 +130,15 @@ TEST_F(SetTest, WritesTheEncodedConfiguration) {
 TEST_F(SetTest, ANumberTheEncoderChangesIsReported) {
   const std::string in = write("in.bin", shipped());
   const Output changed =
-      run({"set", in, path("out.bin"), "address[1].pnenable=INACTIVE", "address[1].pn=2005009"});
+      run({"set", in, path("out.bin"), "address[2].pnenable=INACTIVE", "address[2].pn=2005009"});
   EXPECT_EQ(changed.status, 0) << changed.err;
-  EXPECT_NE(changed.err.find("k55tool: address[1].pn 2005009 is saved as 2005008"),
+  EXPECT_NE(changed.err.find("k55tool: address[2].pn 2005009 is saved as 2005008"),
             std::string::npos)
       << changed.err;
   const Output kept =
-      run({"set", in, path("out.bin"), "address[1].pnenable=INACTIVE", "address[1].pn=2005008"});
+      run({"set", in, path("out.bin"), "address[2].pnenable=INACTIVE", "address[2].pn=2005008"});
   EXPECT_EQ(kept.status, 0) << kept.err;
-  EXPECT_EQ(kept.err, "");
+  EXPECT_EQ(kept.err.find("is saved as"), std::string::npos) << kept.err;
 }
 
 TEST_F(SetTest, CarriesTheInputsUninterpretedBytes) {
@@ -175,7 +183,8 @@ TEST_F(SetTest, BadUsageAndUnreadableInput) {
                        "bogus=1",
                        "modelnum=123456",
                        "chihead=2B",
-                       "address[4].pn=2004000",
+                       "address[0].pn=2004000",  // the names count as the screen
+                       "address[5].pn=2004000",
                        "pubbox[12].length=01"};
   for (const char* a : bad) {
     EXPECT_EQ(set({a}).status, 2) << a;

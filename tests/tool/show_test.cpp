@@ -106,8 +106,8 @@ TEST_F(ShowTest, JsonParsesBackWithTheSameValues) {
     const char* value;
   };
   const Case cases[] = {
-      {"address[1].pn", "Address 2 PN", "2004008"},
-      {"address[0].pnenable", "Address 1 Active", "ACTIVE"},
+      {"address[2].pn", "Address 2 PN", "2004008"},
+      {"address[1].pnenable", "Address 1 Active", "ACTIVE"},
       {"pubbox[11].title", "Pub. folder 11 Title", "C6E4F2A3"},
       {"numchar", "Num. character set", "0-9,`NL'U`SP'-)("},
       {"baudrate", "Baud rate", "512"},
@@ -120,7 +120,7 @@ TEST_F(ShowTest, JsonParsesBackWithTheSameValues) {
     EXPECT_EQ(s->find("label")->text, c.label);
     EXPECT_EQ(s->find("value")->text, c.value);
   }
-  EXPECT_EQ(setting("address[1].pn")->find("frame")->number, 0);
+  EXPECT_EQ(setting("address[2].pn")->find("frame")->number, 0);
   EXPECT_EQ(setting("baudrate")->find("frame"), nullptr);
   EXPECT_EQ(setting("chihead"), nullptr);
   const Json* carried = doc->find("carried");

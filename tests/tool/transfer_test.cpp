@@ -36,7 +36,7 @@ class TransferTest : public ToolTest {
     write("in.bin", shipped());
     const Output o =
         run({"set", path("in.bin"), path("other.bin"), "hellomsg=0123456789ABCDEF0123456789AB",
-             "baudrate=512", "address[0].pn=0000008", "address[3].pn=2004032"});
+             "baudrate=512", "address[1].pn=0000008", "address[4].pn=2004032"});
     EXPECT_EQ(o.status, 0) << o.err;
     return read("other.bin");
   }
