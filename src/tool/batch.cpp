@@ -6,7 +6,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "codec/byte_names.h"
 #include "files/backup.h"
 #include "files/history.h"
 #include "files/state_path.h"
@@ -120,13 +119,13 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
       return a;
     }
     std::string error;
-    TransferOutcome held_before;
-    if (!keep_backup(held_before, before, backups, &error)) {
+    TransferOutcome read_before;
+    if (!keep_backup(read_before, before, backups, &error)) {
       a.reason = "no backup: " + error;
       io.err << "k55tool: " << a.reason << "; nothing written\n";
       return a;
     }
-    a.backup = held_before.backup;
+    a.backup = read_before.backup;
     io.err << "backup " << a.backup << "\n";
     writing = true;
     const TransferOutcome outcome = write_pager(link, img, io);
