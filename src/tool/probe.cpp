@@ -98,7 +98,9 @@ std::string others_text(const PortDriverState& driver) {
   if (driver.others.empty()) return "no other driver registered";
   std::string text = "also registered:";
   for (const std::string& name : driver.others) text += " " + name;
-  return text + " (the claim keeps it off the lines)";
+  return text +
+         " (kept off the lines only while the claim lasts: a print job sent meanwhile runs onto "
+         "them at the release; unload it to keep it off)";
 }
 
 void print_text(const PortDriverState& driver, const std::vector<Step>& steps, std::ostream& out) {

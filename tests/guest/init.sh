@@ -83,8 +83,23 @@ held_by_another_logged() {
   cat /tmp/held.err
   rm /tmp/held.err
 }
+# With lp: a print job sent while a write holds the port waits for it; the
+# write verifies, and the job runs onto the lines once the port is let go.
+print_during_write() {
+  k55tool write changed.cfg >/tmp/write.out 2>&1 &
+  writer=$!
+  claimed
+  timeout 60 sh -c 'echo "a print job" >/dev/lp0' &
+  printer=$!
+  wait $writer
+  echo "write rc $?"
+  cat /tmp/write.out
+  wait $printer
+  echo "print rc $?"
+}
 scenario second - second_programme
 scenario sigterm - sigterm_mid_write
 scenario held - held_by_another_logged
+grep -q k55lp=1 /proc/cmdline && scenario printjob - print_during_write
 echo "@@ done"
 poweroff -f
