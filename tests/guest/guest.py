@@ -156,7 +156,7 @@ def start_guest(guest, work, shipped, standin, lp):
         vmlinuz = f.read().strip()
     for name, _, _ in scenarios():
         shutil.copy(shipped, os.path.join(work, name + ".bin"))
-    for extra in ("second", "sigterm", "held", "printjob"):
+    for extra in ("second", "sigterm", "held", "printjob", "userlp", "userother"):
         shutil.copy(shipped, os.path.join(work, extra + ".bin"))
     shutil.copy(shipped, os.path.join(work, "boot.bin"))
     accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
@@ -274,6 +274,16 @@ def run(build, tool, standin, lp):
                   "| rc after SIGTERM 143", "active none"):
         if wants not in held:
             problems.append("held: no %r in %r" % (wants, held))
+    # A user in group lp programs the pager; one outside it is refused with
+    # advice that, followed, lets the read through.
+    for name, wants in (("userlp", ["| Verifying..................ok!", "rc 0"]),
+                        ("userother", ["| k55tool: /dev/parport0: no permission (join group lp: sudo adduser $USER lp, "
+                                       "then log in again)", "| outside rc 2", "| Read from pager..................ok!",
+                                       "| joined rc 0"])):
+        lines = by.get(name, [])
+        for want in wants:
+            if want not in lines:
+                problems.append("%s: no %r in %r" % (name, want, lines))
     # lp's job waits behind the write, which verifies; at the release the job
     # runs and leaves the lines where its last byte put them.
     if lp:
