@@ -1,7 +1,6 @@
 #include "files/history.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/durable.h"
+#include "files/json_lines.h"
 #include "files/state_path.h"
 #include "model/settings.h"
 
@@ -42,57 +42,21 @@ std::string failure(const std::string& kind) {
   return kind.empty() ? std::strerror(errno) : kind + ", not a regular file";
 }
 
-// The history open for appending, made when missing, through the state
-// folder's rules; never a FIFO or a device, whose open could wait. -1, with
-// the reason, when it cannot be used.
-int open_for_append(const std::string& path, bool* fresh, std::string* error) {
+// Appends the whole line, synced, to the history, made when missing through
+// the state folder's rules; the reason when it cannot.
+std::string write_line(const std::string& path, const std::string& text) {
   const fs::path folder = fs::path(path).parent_path();
   std::string why;
   if (!folder.empty() && !make_state_folder(folder.string(), &why)) {
-    *error = "cannot use the folder " + folder.string() + ": " + why;
-    return -1;
+    return "cannot use the folder " + folder.string() + ": " + why;
   }
-  struct stat st {};
-  *fresh = ::stat(path.c_str(), &st) != 0;
-  const int fd = open_state_file(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
-  if (fd < 0) {
-    const bool other = !*fresh && !S_ISREG(st.st_mode);
-    *error = "cannot open " + path + ": " +
-             (other ? failure(kind_of(st.st_mode)) : std::strerror(errno));
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = "cannot open " + path + ": " + failure(kind_of(st.st_mode));
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-// Appends the whole line and syncs it; the reason when it cannot.
-std::string write_line(const std::string& path, const std::string& text) {
-  bool fresh = false;
-  std::string problem;
-  const int fd = open_for_append(path, &fresh, &problem);
-  if (fd < 0) return problem;
-  // A line cut off (a power cut) is ended first, so that this one stands on
-  // its own; a write that fails is taken back, so that none is torn.
-  struct stat at {};
-  char last = '\n';
-  if (::fstat(fd, &at) == 0 && at.st_size > 0) {
-    if (::pread(fd, &last, 1, at.st_size - 1) != 1) last = '\n';
-  }
-  const std::string whole = (last == '\n' ? "" : "\n") + text;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
-  const bool written = write_all(fd, bytes, whole.size()) && ::fsync(fd) == 0;
-  const int cause = errno;
-  if (!written && ::ftruncate(fd, at.st_size) == 0) ::fsync(fd);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    return "cannot write " + path + ": " + std::strerror(written ? errno : cause);
-  }
-  if (fresh) sync_directory(directory_of(path));
+  JsonLines file;
+  const JsonLines::Opened opened =
+      file.open(path, O_CREAT | O_NOFOLLOW, kStateFileMode, JsonLines::Lock::wait, &why);
+  if (opened == JsonLines::Opened::unlockable) return "cannot lock " + path + ": " + why;
+  if (opened != JsonLines::Opened::ok) return "cannot open " + path + ": " + why;
+  if (!file.append(text, &why)) return "cannot write " + path + ": " + why;
+  if (!file.close()) return "cannot write " + path + ": " + std::strerror(errno);
   return {};
 }
 

@@ -401,17 +401,14 @@ std::vector<int64_t> pagers_to_do(const Plan& plan, const RunState& state, Strea
   return todo;
 }
 
-// A new run's journal made and its first line written; a resumed one's cut
-// line ended.
+// A new run's journal made and its first line written. A resumed one's
+// line cut off is ended by its next line.
 int start_journal(const BatchOptions& o, const Environment& env, const Plan& plan,
-                  const RunState& state, const std::vector<int64_t>& todo, Journal& journal,
-                  Streams io) {
+                  const std::vector<int64_t>& todo, Journal& journal, Streams io) {
   std::string error;
   if (o.resume) {
     io.err << "resuming at pager " << todo.front() << "\n";
-    if (!state.torn || journal.append("\n", &error)) return kDone;
-    io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
-    return kTrouble;
+    return kDone;
   }
   const Journal::Opened opened = o.journal.empty() ? default_journal(journal, env, &error)
                                                    : journal.create(o.journal, false, &error);
@@ -467,7 +464,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     }
     return kDone;
   }
-  const int started = start_journal(o, env, plan, state, todo, journal, io);
+  const int started = start_journal(o, env, plan, todo, journal, io);
   if (started != kDone) return started;
 
   Run batch(o, plan, journal, signals, io);
@@ -478,7 +475,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup =
+      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
