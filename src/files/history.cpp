@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "files/durable.h"
 #include "files/json_lines.h"
@@ -19,7 +18,6 @@ namespace k55 {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 // The address a numbers key names; -1 for any other key.
 int address_of(const std::string& key) {
@@ -74,7 +72,7 @@ std::string utc_text(std::time_t when) {
   return text;
 }
 
-std::string history_json(const HistoryLine& line) {
+Json history_json(const HistoryLine& line) {
   Json j;
   j["time"] = line.time;
   j["programme"] = line.programme;
@@ -88,8 +86,7 @@ std::string history_json(const HistoryLine& line) {
   optional_text(j, "backup", line.backup);
   optional_text(j, "journal", line.journal);
   if (line.pager) j["pager"] = *line.pager;
-  // A file name in another code than UTF-8 is kept readable, not refused.
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return j;
 }
 
 std::optional<HistoryLine> parse_history_line(const std::string& text) {
@@ -124,7 +121,7 @@ void History::append(HistoryLine line, std::time_t when) {
   line.time = utc_text(when);
   std::string problem;
   try {
-    problem = write_line(path_, history_json(line) + "\n");
+    problem = write_line(path_, json_text(history_json(line)) + "\n");
   } catch (const std::exception& e) {  // no memory for the line, above all
     problem = e.what();
   }

@@ -9,10 +9,10 @@
 #include "codec/byte_names.h"
 #include "files/backup.h"
 #include "files/history.h"
+#include "files/json_text.h"
 #include "files/state_path.h"
 #include "link/lines.h"
 #include "tool/common.h"
-#include "tool/json.h"
 #include "tool/swap_watch.h"
 
 namespace k55 {
@@ -164,18 +164,16 @@ void print_summary(const Summary& s, const BatchOptions& o, const std::string& j
                    Streams io) {
   const int64_t not_done = s.left - s.verified - s.skipped;
   if (o.json) {
-    JsonWriter json(io.out);
-    json.begin_object();
-    json.member("config", o.config);
-    json.member("journal", journal);
-    json.member("verified", s.verified);
-    json.member("skipped", s.skipped);
-    json.member("not_done", not_done);
-    json.member("first", s.first);
-    json.member("last", s.last);
-    json.member("ok", done);
-    json.end_object();
-    io.out << "\n";
+    Json json;
+    json["config"] = o.config;
+    json["journal"] = journal;
+    json["verified"] = s.verified;
+    json["skipped"] = s.skipped;
+    json["not_done"] = not_done;
+    json["first"] = s.first;
+    json["last"] = s.last;
+    json["ok"] = done;
+    io.out << json_text(json) << "\n";
     return;
   }
   io.out << "batch: " << s.verified << " verified, " << s.skipped << " skipped, " << not_done

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "files/json_text.h"
 #include "files/state_path.h"
-#include "tool/json.h"
 
 namespace k55 {
 
@@ -27,11 +26,10 @@ std::string utc_now() {
   return text;
 }
 
-void write_numbers(JsonWriter& out, const Numbers& numbers) {
-  out.key("numbers");
-  out.begin_object();
-  for (const auto& [address, number] : numbers) out.member(pn_key(address), pn_text(number));
-  out.end_object();
+Json numbers_json(const Numbers& numbers) {
+  Json out = Json::object();
+  for (const auto& [address, number] : numbers) out[pn_key(address)] = pn_text(number);
+  return out;
 }
 
 std::string hex_of(const ConfigBytes& bytes) {
@@ -115,45 +113,37 @@ bool header_cut_off(const std::string& text) {
 }  // namespace
 
 std::string attempt_line(int64_t k, const Numbers& numbers, const Attempt& a) {
-  std::ostringstream text;
-  JsonWriter out(text);
-  out.begin_object();
-  out.member("time", utc_now());
-  out.member("pager", k);
-  write_numbers(out, numbers);
-  out.member("outcome", a.outcome);
-  if (!a.difference.empty()) out.member("difference", a.difference);
-  if (!a.reason.empty()) out.member("reason", a.reason);
-  if (!a.backup.empty()) out.member("backup", a.backup);
-  out.end_object();
-  return text.str() + "\n";
+  Json out;
+  out["time"] = utc_now();
+  out["pager"] = k;
+  out["numbers"] = numbers_json(numbers);
+  out["outcome"] = a.outcome;
+  if (!a.difference.empty()) out["difference"] = a.difference;
+  if (!a.reason.empty()) out["reason"] = a.reason;
+  if (!a.backup.empty()) out["backup"] = a.backup;
+  return json_text(out) + "\n";
 }
 
 std::string header_line(const RunDescription& run) {
-  std::ostringstream text;
-  JsonWriter out(text);
-  out.begin_object();
-  out.member("journal", kKind);
-  out.member("time", utc_now());
-  out.member("config", run.config);
-  out.member("bytes", hex_of(run.bytes));
-  out.member("count", run.count);
+  Json out;
+  out["journal"] = kKind;
+  out["time"] = utc_now();
+  out["config"] = run.config;
+  out["bytes"] = hex_of(run.bytes);
+  out["count"] = run.count;
   if (run.listed()) {
-    out.member("numbers_file", run.list_file);
-    out.key("list");
-    out.begin_array();
+    out["numbers_file"] = run.list_file;
+    out["list"] = Json::array();
     for (const std::vector<int64_t>& line : run.list) {
-      out.begin_array();
-      for (const int64_t n : line) out.value(pn_text(n));
-      out.end_array();
+      Json numbers = Json::array();
+      for (const int64_t n : line) numbers.push_back(pn_text(n));
+      out["list"].push_back(numbers);
     }
-    out.end_array();
   } else {
-    out.member("step", run.step);
-    out.member("first", pn_text(run.first.value_or(0)));
+    out["step"] = run.step;
+    out["first"] = pn_text(run.first.value_or(0));
   }
-  out.end_object();
-  return text.str() + "\n";
+  return json_text(out) + "\n";
 }
 
 Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode, std::string* error) {

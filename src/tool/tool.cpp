@@ -15,11 +15,11 @@
 #include "app/usage.h"
 #include "files/backup.h"
 #include "files/history.h"
+#include "files/json_text.h"
 #include "model/settings.h"
 #include "tool/batch.h"
 #include "tool/common.h"
 #include "tool/history.h"
-#include "tool/json.h"
 #include "tool/nearest.h"
 
 namespace k55 {
@@ -288,26 +288,16 @@ void report_transfer(const std::string& command, const std::string& file, const 
   }
   // A status of 2 (OUT that cannot be written) or a signal's gives no object.
   if (!json || (status != kDone && status != kRefused)) return;
-  JsonWriter out(io.out);
-  out.begin_object();
-  out.key("file");
-  out.value(file);
-  out.key("transfer");
-  out.raw(history_json(line));
+  Json out;
+  out["file"] = file;
+  out["transfer"] = history_json(line);
   if (command != "read") {
-    out.key("bytes");
-    out.value(static_cast<int64_t>(r.bytes));
-    out.key("cells");
-    out.value(static_cast<int64_t>(r.cells));
+    out["bytes"] = static_cast<int64_t>(r.bytes);
+    out["cells"] = static_cast<int64_t>(r.cells);
   }
-  out.key("findings");
-  out.begin_array();
-  for (const std::string& f : r.findings) out.value(f);
-  out.end_array();
-  out.key("ok");
-  out.value(status == kDone);
-  out.end_object();
-  io.out << "\n";
+  out["findings"] = r.findings;
+  out["ok"] = status == kDone;
+  io.out << json_text(out) << "\n";
 }
 
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
@@ -318,7 +308,8 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   std::string error;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup =
+      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
