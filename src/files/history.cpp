@@ -11,6 +11,7 @@
 #include "files/durable.h"
 #include "files/json_lines.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 #include "model/settings.h"
 
 namespace k55 {
@@ -62,14 +63,6 @@ std::string write_line(const std::string& path, const std::string& text) {
 
 std::string history_file(const std::string& memory_path) {
   return (fs::path(memory_path).parent_path() / "history.jsonl").string();
-}
-
-std::string utc_text(std::time_t when) {
-  std::tm tm{};
-  gmtime_r(&when, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
 }
 
 Json history_json(const HistoryLine& line) {

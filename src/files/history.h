@@ -31,8 +31,6 @@ struct HistoryLine {
 
 // The history beside a pager memory file at `memory_path` (the state folder).
 std::string history_file(const std::string& memory_path);
-// The time as the history writes it.
-std::string utc_text(std::time_t when);
 
 // The line's JSON object.
 Json history_json(const HistoryLine& line);

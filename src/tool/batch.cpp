@@ -11,6 +11,7 @@
 #include "files/history.h"
 #include "files/json_text.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 #include "link/lines.h"
 #include "tool/common.h"
 #include "tool/swap_watch.h"
@@ -225,11 +226,7 @@ std::string resume_command(const std::string& journal, bool automatic) {
 Journal::Opened default_journal(Journal& journal, const Environment& env, std::string* error) {
   const std::string runs = state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs";
   if (!make_state_folder(runs, error)) return Journal::Opened::unusable;
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string stamp = name_stamp(std::time(nullptr));
   for (int n = 1;; ++n) {
     const std::string path =
         runs + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";

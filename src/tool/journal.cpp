@@ -8,6 +8,7 @@
 
 #include "files/json_text.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 
 namespace k55 {
 
@@ -16,15 +17,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kKind = "k55tool batch";
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
 
 Json numbers_json(const Numbers& numbers) {
   Json out = Json::object();
@@ -114,7 +106,7 @@ bool header_cut_off(const std::string& text) {
 
 std::string attempt_line(int64_t k, const Numbers& numbers, const Attempt& a) {
   Json out;
-  out["time"] = utc_now();
+  out["time"] = utc_text(std::time(nullptr));
   out["pager"] = k;
   out["numbers"] = numbers_json(numbers);
   out["outcome"] = a.outcome;
@@ -127,7 +119,7 @@ std::string attempt_line(int64_t k, const Numbers& numbers, const Attempt& a) {
 std::string header_line(const RunDescription& run) {
   Json out;
   out["journal"] = kKind;
-  out["time"] = utc_now();
+  out["time"] = utc_text(std::time(nullptr));
   out["config"] = run.config;
   out["bytes"] = hex_of(run.bytes);
   out["count"] = run.count;

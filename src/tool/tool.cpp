@@ -16,6 +16,7 @@
 #include "files/backup.h"
 #include "files/history.h"
 #include "files/json_text.h"
+#include "files/time_stamp.h"
 #include "model/settings.h"
 #include "tool/batch.h"
 #include "tool/common.h"
