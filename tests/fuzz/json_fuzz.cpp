@@ -1,9 +1,10 @@
 // The JSON text of a value built from arbitrary input: each byte picks the
 // next step (open or close an object or an array, a member's name, a string,
 // a number or a truth value; strings take the bytes that follow, whatever
-// their code). Whatever is written must be exactly one valid JSON value in
-// valid UTF-8, with every string of plain ASCII, and every other string that
-// was valid UTF-8, as it was given, in the order given.
+// their code, names only in UTF-8). Whatever is written must be exactly one
+// valid JSON value in valid UTF-8, with every string of plain ASCII, and
+// every other string that was valid UTF-8, as it was given, in the order
+// given.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -184,7 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name;
     if (into.is_object()) {
       name = in.text();
-      if (into.contains(name)) continue;  // an object's names are its own
+      // Names are the programmes' own, in UTF-8; two that differ only in
+      // bytes that are no UTF-8 could come out as one.
+      if (!valid_utf8(name) || into.contains(name)) continue;
       noted(name);
     }
     k55::Json value;
