@@ -113,7 +113,7 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
       return a;
     }
     Images before;
-    a.reason = read_pager(link, before, io);
+    a.reason = checked_read(link, before, io);
     if (!a.reason.empty()) {
       io.err << a.reason << "; nothing written\n";
       return a;

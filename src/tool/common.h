@@ -47,9 +47,10 @@ std::string refusal(uint8_t code, const Record& rec);
 
 // False, with "No power supply error!", when the pager has no power.
 bool powered(Link& link, Streams io);
-// A read of the whole pager into the read side; what shows that nobody
-// answered, or empty when the read looks sound.
-std::string read_pager(Link& link, Images& img, Streams io);
+// A read of the whole pager into the read side, told on io.err and checked
+// for an answer: what shows that nobody answered, or empty when the read
+// looks sound.
+std::string checked_read(Link& link, Images& img, Streams io);
 // Writes the write side and reads it back as F1 does; true when it verified.
 // Else how many bytes and cells differ and the first difference are told on
 // io.err (and kept in `report`, when given).

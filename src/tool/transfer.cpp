@@ -60,7 +60,7 @@ bool powered(Link& link, Streams io) {
   return false;
 }
 
-std::string read_pager(Link& link, Images& img, Streams io) {
+std::string checked_read(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
   try {
     read_pager(link, img, nullptr);
@@ -107,7 +107,7 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
     return kRefused;
   }
   Images img;
-  const std::string nobody = read_pager(link, img, io);
+  const std::string nobody = checked_read(link, img, io);
   r.numbers = active_numbers(img);
   // Kept before OUT is written, so that a bad OUT never loses the read.
   std::string error;
@@ -167,7 +167,7 @@ int verify_command(Link& link, const std::string& file, Streams io, TransferRepo
     r.reason = kNoPowerText;
     return kRefused;
   }
-  const std::string nobody = read_pager(link, img, io);
+  const std::string nobody = checked_read(link, img, io);
   if (!nobody.empty()) {
     io.err << nobody << "; nothing to compare\n";
     r.reason = nobody;
