@@ -52,6 +52,10 @@ std::string write_line(const std::string& path, const std::string& text) {
   JsonLines file;
   const JsonLines::Opened opened =
       file.open(path, O_CREAT | O_NOFOLLOW, kStateFileMode, JsonLines::Lock::wait, &why);
+  if (opened == JsonLines::Opened::in_use) {
+    return "cannot write " + path + ": in use by another programme" +
+           (why.empty() ? std::string() : " (" + why + ")");
+  }
   if (opened == JsonLines::Opened::unlockable) return "cannot lock " + path + ": " + why;
   if (opened != JsonLines::Opened::ok) return "cannot open " + path + ": " + why;
   if (!file.append(text, &why)) return "cannot write " + path + ": " + why;

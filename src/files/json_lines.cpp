@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,13 +23,21 @@ struct flock whole_file() {
   return lock;
 }
 
+// Another programme adds its line in a moment; one that holds the file for
+// longer (stopped, or a disk that hangs) is given up on, so that a wait
+// never holds up a transfer for long.
+constexpr int kLockTries = 200;
+constexpr struct timespec kLockPause = {0, 10'000'000};  // 10 ms: two seconds in all
+
 bool take_lock(int fd, JsonLines::Lock how) {
-  struct flock lock = whole_file();
-  if (how == JsonLines::Lock::refuse) return ::fcntl(fd, F_SETLK, &lock) == 0;
-  while (::fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno != EINTR) return false;
+  const struct flock lock = whole_file();
+  for (int tries = 1;; ++tries) {
+    if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+    const bool held = errno == EACCES || errno == EAGAIN;
+    if (!held || how == JsonLines::Lock::refuse || tries == kLockTries) return false;
+    ::nanosleep(&kLockPause, nullptr);
+    errno = EAGAIN;
   }
-  return true;
 }
 
 std::string holder_of(int fd) {

@@ -24,7 +24,8 @@ class JsonLines {
  public:
   enum class Opened { ok, in_use, unusable, unlockable };
   // A run's journal refuses a second run at once; the history, shared by
-  // every run, waits the moment another programme takes to add its line.
+  // every run, waits the moment another programme takes to add its line
+  // (two seconds at most).
   enum class Lock { refuse, wait };
 
   explicit JsonLines(LineCalls calls = {}) : calls_(calls) {}

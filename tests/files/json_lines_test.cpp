@@ -128,24 +128,27 @@ TEST_F(JsonLinesTest, AWriteThatFailsLeavesTheFileAsItWas) {
 }
 
 // Another process holding the file: a journal is refused at once, naming the
-// holder; the history waits, and its line follows the holder's.
+// holder; the history waits, and its line follows the holder's, or gives up
+// on a holder that holds on.
 TEST_F(JsonLinesTest, ALockedFileIsRefusedOrWaitedFor) {
   JsonLines held;
   ASSERT_EQ(open(held, "run.jsonl", JsonLines::Lock::refuse), JsonLines::Opened::ok);
   const pid_t me = getpid();
-  const pid_t refused = fork();
-  ASSERT_GE(refused, 0);
-  if (refused == 0) {
-    JsonLines file;
-    std::string why;
-    const bool told =
-        file.open("run.jsonl", 0, 0, JsonLines::Lock::refuse, &why) == JsonLines::Opened::in_use &&
-        why == "process " + std::to_string(me);
-    _exit(told ? 0 : 1);
-  }
   int status = -1;
-  ASSERT_EQ(waitpid(refused, &status, 0), refused);
-  EXPECT_EQ(status, 0) << "refused, naming this process";
+  // Refused at once, and after the wait when the holder holds on.
+  for (const JsonLines::Lock lock : {JsonLines::Lock::refuse, JsonLines::Lock::wait}) {
+    const pid_t refused = fork();
+    ASSERT_GE(refused, 0);
+    if (refused == 0) {
+      JsonLines file;
+      std::string why;
+      const bool told = file.open("run.jsonl", 0, 0, lock, &why) == JsonLines::Opened::in_use &&
+                        why == "process " + std::to_string(me);
+      _exit(told ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(refused, &status, 0), refused);
+    EXPECT_EQ(status, 0) << "refused, naming this process";
+  }
 
   const pid_t waiting = fork();
   ASSERT_GE(waiting, 0);
