@@ -2,13 +2,16 @@
 #include "link/gpio_wiring.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/gpio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
+#include "link/gpio_access.h"
 #include "link/gpio_port.h"
 
 namespace k55 {
@@ -103,8 +106,8 @@ TEST(GpioWiring, RestLevelsAreTheCables) {
   EXPECT_FALSE(rest_level(Wire::clock));
   EXPECT_TRUE(rest_level(Wire::p09));
   EXPECT_FALSE(rest_level(Wire::p16));
-  EXPECT_FALSE(wire_def(Wire::sda_in).output());
-  EXPECT_EQ(wire_def(Wire::p16).reg, Reg::control);
+  EXPECT_FALSE(wire_def(Wire::sda_in).output);
+  EXPECT_EQ(wire_def(Wire::sda_in).line, Line::sda);
 }
 
 // Line i of a request as the kernel reads it: the first attribute that names
@@ -147,7 +150,7 @@ TEST(GpioRequest, EveryOutputStartsAtItsRestLevelAndEveryInputIsAnInput) {
   for (int i = 0; i < kWireCount; ++i) {
     const Requested line = requested(req, i);
     EXPECT_EQ(line.offset, wiring.lines[i]) << kWires[i].name;
-    if (kWires[i].output()) {
+    if (kWires[i].output) {
       EXPECT_EQ(line.flags, GPIO_V2_LINE_FLAG_OUTPUT) << kWires[i].name;
       EXPECT_EQ(line.value, rest_level(kWires[i].wire)) << kWires[i].name;
     } else {
@@ -196,6 +199,27 @@ TEST(GpioPort, MissingChipAndAFileThatIsNoChipAreNamed) {
   std::remove(path.c_str());
 }
 
+// Raspberry Pi OS gives the chips to group gpio, Debian to root alone: the
+// advice is the one that works for the node's owner.
+TEST(GpioPort, NoPermissionIsAdvisedAsTheNodeIsOwned) {
+  EXPECT_EQ(gpio_permission_advice("gpio"),
+            "no permission (join group gpio: sudo adduser $USER gpio, then log in again)");
+  for (const char* group : {"root", ""}) {
+    const std::string advice = gpio_permission_advice(group);
+    for (const char* says : {"root's alone", "60-k55eedi-gpio.rules", "addgroup --system gpio",
+                             "udevadm trigger", "adduser $USER gpio"}) {
+      EXPECT_NE(advice.find(says), std::string::npos) << group << ": " << advice;
+    }
+  }
+  const std::string path = ::testing::TempDir() + "owned-" + std::to_string(getpid());
+  std::ofstream(path) << "";
+  const group* own = getgrgid(getgid());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(node_group(path), own->gr_name);
+  EXPECT_EQ(node_group(path + "-missing"), "");
+  std::remove(path.c_str());
+}
+
 // The failures no test machine can provoke, by their error numbers.
 TEST(GpioPort, MessagesSayWhatIsWrong) {
   struct Case {
@@ -205,8 +229,8 @@ TEST(GpioPort, MessagesSayWhatIsWrong) {
   };
   const Case cases[] = {
       {GpioStep::open, ENOENT, "no such GPIO chip"},
-      {GpioStep::open, EACCES, "no permission (join group gpio"},
-      {GpioStep::open, EPERM, "no permission (join group gpio"},
+      {GpioStep::open, EACCES, "no permission ("},
+      {GpioStep::open, EPERM, "no permission ("},
       {GpioStep::chip, ENOTTY, "not a GPIO chip"},
       {GpioStep::request, EBUSY, "a line of the wiring is in use"},
       {GpioStep::request, EINVAL, "cannot request the lines ("},

@@ -241,6 +241,7 @@ bool put_pager(Standin& s, const std::string& path, const char* fault_names,
     s.cable->attach(pager);
   } else {
     s.cable = std::make_unique<PagerCable>(pager);
+    if (s.options.count("--no-pager") != 0) s.cable->unplug();
     s.port = s.kind.make(*s.cable, s.options, error);
     if (!s.port) return false;
   }
@@ -250,9 +251,7 @@ bool put_pager(Standin& s, const std::string& path, const char* fault_names,
   // Those levels are there before PROGRAM: no part of its timing.
   s.violations_at_start = pager.timing_violations();
   if (!trace.empty()) {
-    const LineLevels initial =
-        levels_from_registers(pager.read_data(), pager.read_status(), pager.read_control());
-    s.trace = VcdTrace::open(trace, initial, error);
+    s.trace = VcdTrace::open(trace, levels_of(pager), error);
     if (!s.trace) return false;
     pager.set_observer(s.trace.get());
   }
@@ -341,8 +340,8 @@ void set_child_environment(const StandinKind& kind, const std::string& device,
 // Whether each line the PC drives is at rest: empty, or the lines that are not.
 std::string lines_off_rest(const Standin& s) {
   std::string off;
-  for (const RestLevel& r : kRestLevels) {
-    const LineDef& def = cable_line(r.line);
+  for (const LineLevel& r : kRestLevels) {
+    const LineDef& def = line_def(r.line);
     if (s.port->driven(def.pin) == r.level) continue;
     off += std::string(off.empty() ? "" : ", ") + def.name + (r.level ? " low" : " high");
   }
@@ -485,6 +484,11 @@ int parse_options(Standin& s, int argc, char** argv) {
   int i = 1;
   while (i + 1 < argc && std::string(argv[i]) != "--") {
     const std::string option = argv[i];
+    if (option == "--no-pager") {
+      s.options[option] = "";
+      ++i;
+      continue;
+    }
     if (option == "--device") {
       s.device = argv[i + 1];
     } else if (option == "--control" ||
@@ -507,7 +511,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   if (i == 0) {
     std::string own;
     for (const OptionDef& o : kind.options) own += std::string(" [") + o.name + " " + o.value + "]";
-    std::fprintf(stderr, "usage: %s [--device %s] [--control SOCKET]%s -- PROGRAM ARGS...\n",
+    std::fprintf(stderr,
+                 "usage: %s [--device %s] [--control SOCKET] [--no-pager]%s -- PROGRAM ARGS...\n",
                  kind.name, kind.device_form, own.c_str());
     return 2;
   }
