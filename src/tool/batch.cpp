@@ -8,11 +8,12 @@
 
 #include "files/backup.h"
 #include "files/history.h"
+#include "files/json_text.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 #include "link/lines.h"
 #include "tool/box_state.h"
 #include "tool/common.h"
-#include "tool/json.h"
 #include "tool/pager_commands.h"
 #include "tool/signal_notice.h"
 #include "tool/swap_watch.h"
@@ -107,7 +108,7 @@ std::string read_before_write(Link& link, SignalNotice& notice, Images& before, 
   notice.reading(true);
   std::string nobody;
   try {
-    nobody = read_pager(link, before, io);
+    nobody = checked_read(link, before, io);
   } catch (const TransferStopped&) {
     // Only a signal stops it, and the caller asks the signals first.
   }
@@ -189,19 +190,17 @@ struct Summary {
 void print_summary(const Summary& s, const BatchOptions& o, const std::string& journal, bool done,
                    Streams io) {
   if (o.json) {
-    JsonWriter json(io.out);
-    json.begin_object();
-    json.member("config", o.config);
-    json.member("journal", journal);
-    json.member("verified", s.box.verified);
-    json.member("skipped", s.box.skipped);
-    json.member("not_done", s.box.left);
-    json.member("verified_in_run", s.in_run);
-    json.member("first", int64_t{0});
-    json.member("last", s.count - 1);
-    json.member("ok", done);
-    json.end_object();
-    io.out << "\n";
+    Json json;
+    json["config"] = o.config;
+    json["journal"] = journal;
+    json["verified"] = s.box.verified;
+    json["skipped"] = s.box.skipped;
+    json["not_done"] = s.box.left;
+    json["verified_in_run"] = s.in_run;
+    json["first"] = int64_t{0};
+    json["last"] = s.count - 1;
+    json["ok"] = done;
+    io.out << json_text(json) << "\n";
     return;
   }
   io.out << "batch: " << s.box.verified << " verified";
@@ -249,11 +248,7 @@ std::string resume_command(const std::string& journal, bool automatic) {
 Journal::Opened default_journal(Journal& journal, const Environment& env, std::string* error) {
   const std::string runs = state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs";
   if (!make_state_folder(runs, error)) return Journal::Opened::unusable;
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string stamp = name_stamp(std::time(nullptr));
   for (int n = 1;; ++n) {
     const std::string path =
         runs + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";
@@ -427,17 +422,14 @@ std::vector<int64_t> pagers_to_do(const Plan& plan, const RunState& state, Strea
   return todo;
 }
 
-// A new run's journal made and its first line written; a resumed one's cut
-// line ended.
+// A new run's journal made and its first line written. A resumed one's
+// line cut off is ended by its next line.
 int start_journal(const BatchOptions& o, const Environment& env, const Plan& plan,
-                  const RunState& state, const std::vector<int64_t>& todo, Journal& journal,
-                  Streams io) {
+                  const std::vector<int64_t>& todo, Journal& journal, Streams io) {
   std::string error;
   if (o.resume) {
     io.err << "resuming at pager " << todo.front() + 1 << "\n";
-    if (!state.torn || journal.append("\n", &error)) return kDone;
-    io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
-    return kTrouble;
+    return kDone;
   }
   const Journal::Opened opened = o.journal.empty() ? default_journal(journal, env, &error)
                                                    : journal.create(o.journal, false, &error);
@@ -500,7 +492,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     }
     return kDone;
   }
-  const int started = start_journal(o, env, plan, state, todo, journal, io);
+  const int started = start_journal(o, env, plan, todo, journal, io);
   if (started != kDone) return started;
 
   Run batch(o, plan, journal, signals, io);
