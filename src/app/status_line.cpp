@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codec/array3.h"
 #include "link/verified.h"
 
 namespace k55 {
@@ -119,6 +120,24 @@ void StatusLine::file_checked(const std::string& name, const std::string& fault)
   checked_name_ = name;
   checked_fault_ = fault;
   set(" Not loaded yet: " + name + " has a " + fault);
+}
+
+void StatusLine::arrays_shown(const Images& img, bool from_pager) {
+  std::string text;
+  if (!from_pager) {
+    text = " F1 writes the arrays as shown: they were not read from the pager (F2 reads them).";
+    std::string fixed;
+    for (const FixedCell& f : kFixedCells3) {
+      if (img.rarray3[f.cell] == f.value) continue;
+      fixed += (fixed.empty() ? "" : ", ") + std::to_string(f.cell) + " (fixed " +
+               std::to_string(f.value) + ")";
+    }
+    if (!fixed.empty()) text += " Array 3's fixed cells out of order: cell " + fixed + ".";
+  }
+  if (text == arrays_told_) return;
+  if (text.empty() && text_ == arrays_told_) set(" Link: " + link_);
+  arrays_told_ = text;
+  if (!text.empty()) set(text);
 }
 
 void StatusLine::check_answered(bool taken) {

@@ -37,6 +37,11 @@ class StatusLine : public TransferMeter {
   void command_begin();
   void file_checked(const std::string& name, const std::string& fault);
   void check_answered(bool taken);
+  // The PCF5001 programmer's arrays on the screen: while they are not the
+  // pager's, that F1 writes them as shown and which fixed cells of array 3
+  // are out of order. Told when it changes; what a transfer told stays until
+  // then.
+  void arrays_shown(const Images& img, bool from_pager);
 
   const std::string& text() const { return text_; }
 
@@ -49,6 +54,7 @@ class StatusLine : public TransferMeter {
   // A loaded file under its check question: its name and what is wrong.
   std::string checked_name_;
   std::string checked_fault_;
+  std::string arrays_told_;  // the last arrays_shown text set
   std::string text_;
   int bytes_total_ = 0;
   int cells_total_ = 0;

@@ -54,6 +54,9 @@ class TransferKeeper : public CommandObserver {
     status_.file_checked(name, fault);
   }
   void check_answered(bool taken) override { status_.check_answered(taken); }
+  void arrays_shown(const Images& img, bool from_pager) override {
+    status_.arrays_shown(img, from_pager);
+  }
   void power_lost(const Images& img, const std::string& problem) override;
 
   // The last transfer: its command ("F1", "F2") and what it came to; empty

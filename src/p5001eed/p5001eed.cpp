@@ -74,6 +74,7 @@ void read_from_pager(System& sys) {
   sys.con.present();
   const HeldSignals held(sys.signals);
   read_arrays(sys.link, sys.img, sys.observer);
+  sys.ed.arrays_from_pager = true;
   result(sys, "ok!");
   dispconfig5001(sys);
 }
@@ -92,6 +93,7 @@ void write_to_pager(System& sys) {
   // A stop signal waits for the write's end, told on the screen.
   const HeldSignals held(sys.signals);
   const bool same = write_arrays_and_verify(sys.link, img, &relay);
+  if (same) sys.ed.arrays_from_pager = true;
   // The edits stay what the editor holds, as the screen shows them, so that a
   // write that did not take is sent again by the next F1; F2 shows the chip.
   mov38(img.rarray1, img.warray1);
@@ -131,6 +133,8 @@ void p5001eedi_start(System& sys) {
   dispconfig5001(sys);
   sys.ed.work = Work::Navigation;
   sys.ed.commode = Step::Seen;
+  sys.ed.arrays_from_pager = false;
+  if (sys.observer) sys.observer->arrays_shown(sys.img, false);
 }
 
 void p5001eedi_key(System& sys, uint16_t word) {
@@ -139,6 +143,7 @@ void p5001eedi_key(System& sys, uint16_t word) {
   // Two tests on the same key: Esc, F1 and F2 start their command in this pass.
   if (ed.work == Work::Navigation) setmode5001(sys);
   if (ed.work == Work::Command) setcom5001(sys);
+  if (sys.observer) sys.observer->arrays_shown(sys.img, ed.arrays_from_pager);
 }
 
 void p5001eedi_end(System& sys) {

@@ -49,6 +49,10 @@ struct EditorState {
   // The PCF5001 programmer's cursor.
   uint8_t xmode = 0;  // bit 0 to 37
   uint8_t ymode = 0;  // array row 0 to 2
+  // The PCF5001 programmer's arrays on the screen came from the pager: read
+  // by F2, or written by an F1 that verified. Until then they are the start's
+  // zeros and the operator's edits.
+  bool arrays_from_pager = false;
 };
 
 }  // namespace k55

@@ -44,6 +44,12 @@ class CommandObserver {
   }
   // The checksum or data question has been answered: the data taken or not.
   virtual void check_answered(bool taken) { (void)taken; }
+  // The PCF5001 programmer's arrays as the screen shows them (the read
+  // side), after each key: `from_pager` once they were read or written.
+  virtual void arrays_shown(const Images& img, bool from_pager) {
+    (void)img;
+    (void)from_pager;
+  }
   // The pager has no power and the programme ends: the configuration on the
   // screen, encoded as a save would write it, is all that is left of the edits.
   // `problem` says why the encoding failed, when it did (the arrays then

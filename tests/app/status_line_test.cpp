@@ -120,6 +120,27 @@ TEST(StatusLine, AnArrayReadOfOnlyOnesSaysNothingMayHaveAnswered) {
   EXPECT_EQ(w.status.text(), " Every cell read 1: nothing may have answered. Link: virtual pager");
 }
 
+// The PCF5001 programmer starts with zeros: until F2 reads the pager's
+// arrays, the status line says that F1 writes them as shown, and which fixed
+// cells of array 3 they break.
+TEST(StatusLine, ArraysNotReadAreToldWithTheFixedCellsTheyBreak) {
+  Watched w;
+  w.rig.start5001();
+  const std::string unread =
+      " F1 writes the arrays as shown: they were not read from the pager (F2 reads them).";
+  EXPECT_EQ(w.status.text(), unread +
+                                 " Array 3's fixed cells out of order: cell 6 (fixed 1), 8 "
+                                 "(fixed 1), 37 (fixed 1).");
+  // Cell 6 of array 3 set, as the operator would mend it.
+  w.rig.keys5001({key::Down, key::Down});
+  for (int i = 0; i < 6; ++i) w.rig.keys5001({key::Right});
+  w.rig.keys5001({key::Space});
+  EXPECT_EQ(w.status.text(),
+            unread + " Array 3's fixed cells out of order: cell 8 (fixed 1), 37 (fixed 1).");
+  w.rig.keys5001({key::F2, key::Space});
+  EXPECT_EQ(w.status.text(), " Done. Link: virtual pager") << "the read's, no notice after it";
+}
+
 TEST(StatusLine, AReadIsKeptAsABackupBeforeItIsChecked) {
   Watched w;
   w.rig.start();
