@@ -1,7 +1,7 @@
-// k55tool's commands as rows: each names its options (and what their values
-// must be), its words, the function that runs it and its help lines. The
-// command line is read against a row, and the help, "did you mean" and the
-// completion's lists are read off the rows.
+// k55tool's commands as rows: each names its words, its options (and what
+// their values must be), the function that runs it and its help lines. The
+// command line is read against a row; --help and "did you mean" are read off
+// the rows, and a test holds the completion and the manual page to them.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ enum class Takes {
   text,     // anything its check lets through
 };
 
-// What a text value should be ("a date, YYYY-MM-DD ..."), or empty when
+// What a value should be ("a date, YYYY-MM-DD ..."), or empty when
 // `value` is one.
 using ValueCheck = std::string (*)(const std::string& value);
 
@@ -35,7 +35,7 @@ struct Option {
   Takes takes = Takes::nothing;
   int64_t low = 0;  // the range of a number
   int64_t high = 0;
-  ValueCheck check = nullptr;  // a text's; none lets any through
+  ValueCheck check = nullptr;  // a text's or a file's; none lets any through
   // A flag that stands alone: no other word or option beside it.
   bool alone = false;
 };
@@ -46,7 +46,7 @@ struct Parsed {
   std::set<std::string> flags;                // the flags given
   std::map<std::string, std::string> values;  // each valued option's last value
   std::string problem;                        // why the line does not fit the row
-  bool help = false;                          // --help came first
+  bool help = false;                          // --help came before any fault
 
   bool flag(const std::string& name) const { return flags.count(name) != 0; }
   // The option's value, or nullptr when it was not given.
