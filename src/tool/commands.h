@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/link_setup.h"
-#include "tool/signals.h"
 #include "tool/streams.h"
+#include "transfer/stop_signals.h"
 
 namespace k55 {
 
@@ -60,7 +60,7 @@ struct Call {
   const Parsed& args;
   Streams io;
   const Environment& env;
-  Signals& signals;
+  StopSignals& signals;
 };
 
 inline constexpr int kAnyWords = -1;

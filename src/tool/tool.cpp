@@ -20,6 +20,7 @@
 #include "tool/history.h"
 #include "tool/json.h"
 #include "tool/nearest.h"
+#include "tool/signal_notice.h"
 
 namespace k55 {
 
@@ -178,7 +179,7 @@ void report_transfer(const std::string& command, const std::string& file, const 
 }
 
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
-             Signals& signals) {
+             StopSignals& signals) {
   const bool json = p.flags.count("--json") != 0;
   if (command == "read" && json && p.words[0] == "-") {
     return usage(io, "read: --json takes standard output; give OUT a file name");
@@ -208,7 +209,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   // A read or a write finishes on a first signal, and stops at a page or
   // frame boundary on a second.
-  const HeldSignals held(signals);
+  const HeldSignals held(&signals);
   Dots dots(io.err);
   SignalNotice notice(&dots, signals, io.err, "the " + command);
   link.meter = &notice;
@@ -239,7 +240,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
     report.outcome = "failed";
     report.reason = e.what();
   }
-  if (signals.count > 0) status = signal_status(signals);
+  if (signal_taken(signals)) status = signal_status(signals);
   // A file that could not be loaded is no transfer.
   if (!report.outcome.empty()) {
     report_transfer(command, p.words[0], *setup, report, status, json, env, io);
@@ -247,7 +248,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   return status;
 }
 
-int batch(const Parsed& p, Streams io, const Environment& env, Signals& signals) {
+int batch(const Parsed& p, Streams io, const Environment& env, StopSignals& signals) {
   std::string error;
   std::optional<BatchOptions> options = batch_options(p, &error);
   if (!options) return usage(io, error);
@@ -435,9 +436,9 @@ void print_help(std::ostream& out) {
 }
 
 int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
-             Signals* signals) {
-  Signals unsignalled;
-  Signals& stop_signals = signals != nullptr ? *signals : unsignalled;
+             StopSignals* signals) {
+  StopSignals unsignalled;
+  StopSignals& stop_signals = signals != nullptr ? *signals : unsignalled;
   if (args.empty()) return usage(io, "no command");
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
