@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -137,15 +137,37 @@ TEST_F(CommandsTest, TheCompletionOffersTheTablesCommandsAndOptions) {
   }
 }
 
+// Roff's \- as a plain -.
+std::string plain(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\-") == 0) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// Every option a line of roff names: --, then letters and inner dashes.
+std::vector<std::string> options_in(const std::string& line) {
+  const std::string text = plain(line);
+  std::vector<std::string> found;
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                 (text[end] == '-' && end + 1 < text.size() &&
+                                  std::islower(static_cast<unsigned char>(text[end + 1])))))
+      ++end;
+    if (end > at + 2) found.push_back(text.substr(at, end - at));
+    at = end - 2;
+  }
+  return found;
+}
+
 // The synopsis of the manual page: each entry's first word after k55tool,
 // and every option named in it.
 std::map<std::string, std::set<std::string>> manual_synopsis(const std::string& page) {
   std::ifstream in(page);
   std::map<std::string, std::set<std::string>> found;
-  const std::regex option(R"(\\-\\-[a-z]+(\\-[a-z]+)*)");
-  const auto plain = [](const std::string& text) {
-    return std::regex_replace(text, std::regex(R"(\\-)"), "-");
-  };
   bool inside = false;
   std::string entry;
   for (std::string line; std::getline(in, line);) {
@@ -159,9 +181,7 @@ std::map<std::string, std::set<std::string>> manual_synopsis(const std::string& 
       line = space == std::string::npos ? "" : rest.substr(space);
     }
     if (entry.empty()) continue;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), option);
-         it != std::sregex_iterator(); ++it)
-      found[entry].insert(plain(it->str()));
+    for (const std::string& option : options_in(line)) found[entry].insert(option);
   }
   return found;
 }
