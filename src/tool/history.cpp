@@ -43,9 +43,11 @@ std::string text_of(const HistoryLine& line) {
 
 }  // namespace
 
-std::string why_no_date(const std::string& text) {
-  if (!shaped(text, "9999-99-99") && !shaped(text, "9999-99-99T99:99:99Z"))
-    return "not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ";
+bool is_date(const std::string& text) {
+  return shaped(text, "9999-99-99") || shaped(text, "9999-99-99T99:99:99Z");
+}
+
+std::string calendar_fault(const std::string& text) {
   const auto part = [&text](size_t at, size_t size) { return std::stoi(text.substr(at, size)); };
   const int year = part(0, 4);
   const int month = part(5, 2);

@@ -13,9 +13,12 @@ struct HistoryFilter {
   std::string since;  // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ, UTC; empty: all time
 };
 
-// Why `text` is no date as --since takes it (YYYY-MM-DD or
-// YYYY-MM-DDTHH:MM:SSZ, a day the calendar has); empty when it is one.
-std::string why_no_date(const std::string& text);
+// True for a date in the form --since takes: YYYY-MM-DD or
+// YYYY-MM-DDTHH:MM:SSZ.
+bool is_date(const std::string& text);
+// Why a date of that form is none the calendar has ("there is no month
+// 13"); empty when it is one.
+std::string calendar_fault(const std::string& text);
 
 // Lists the transfers of the history file `path` that the filter lets
 // through, one a line (or one JSON object). 0 when at least one is listed,
