@@ -17,7 +17,9 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DK55_WERROR=ON,)
 RUN_NEEDS  := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
               libncurses-dev:/usr/include/ncursesw/ncurses.h \
               linux-libc-dev:/usr/include/linux/gpio.h \
-              nlohmann-json3-dev:/usr/include/nlohmann/json.hpp
+              nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
+              libftdi1-dev:/usr/include/libftdi1/ftdi.h \
+              libusb-1.0-0-dev:/usr/include/libusb-1.0/libusb.h
 # What the tests need beyond that:
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libbenchmark-dev:/usr/include/benchmark/benchmark.h \

@@ -1,5 +1,6 @@
-# build/ppdev-standin and build/gpio-standin: the kernel's parallel-port
-# driver and its GPIO character device stood in for, with the virtual pager
+# build/ppdev-standin, build/gpio-standin and build/ftdi-standin: the
+# kernel's parallel-port driver, its GPIO character device and an FT232H
+# board on its USB stood in for, with the virtual pager
 # behind the cable, so that the real links run whole in the tests. Test
 # equipment: built with the tests, on umockdev.
 if(NOT K55_TESTS)
@@ -14,7 +15,10 @@ endif()
 add_library(k55standin STATIC ${CMAKE_SOURCE_DIR}/tests/standin/cable_side.cpp
                               ${CMAKE_SOURCE_DIR}/tests/standin/runner.cpp
                               ${CMAKE_SOURCE_DIR}/tests/standin/ppdev_model.cpp
-                              ${CMAKE_SOURCE_DIR}/tests/standin/gpio_model.cpp)
+                              ${CMAKE_SOURCE_DIR}/tests/standin/gpio_model.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/standin/mpsse_model.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/standin/ft232h_model.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/standin/usbdevfs_model.cpp)
 target_include_directories(k55standin PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(k55standin PUBLIC k55_app PkgConfig::UMOCKDEV)
 
@@ -44,6 +48,18 @@ add_executable(gpio-standin ${CMAKE_SOURCE_DIR}/tests/standin/gpio_standin.cpp)
 target_link_libraries(gpio-standin PRIVATE k55standin)
 target_compile_definitions(gpio-standin PRIVATE K55_GPIO_SHIM="$<TARGET_FILE:k55gpio-shim>")
 add_dependencies(gpio-standin k55gpio-shim)
+
+# The FT232H's check library holds only the check that umockdev's loaded:
+# libusb's own calls reach umockdev unchanged.
+add_library(k55ftdi-shim SHARED ${CMAKE_SOURCE_DIR}/tests/standin/preload_check.cpp)
+target_compile_options(k55ftdi-shim PRIVATE -fno-sanitize=all)
+target_link_options(k55ftdi-shim PRIVATE -fno-sanitize=all)
+target_link_libraries(k55ftdi-shim PRIVATE ${CMAKE_DL_LIBS})
+
+add_executable(ftdi-standin ${CMAKE_SOURCE_DIR}/tests/standin/ftdi_standin.cpp)
+target_link_libraries(ftdi-standin PRIVATE k55standin)
+target_compile_definitions(ftdi-standin PRIVATE K55_FTDI_SHIM="$<TARGET_FILE:k55ftdi-shim>")
+add_dependencies(ftdi-standin k55ftdi-shim)
 
 file(GLOB K55_STANDIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standin/*_test.cpp)
 add_executable(test_standin ${K55_STANDIN_TESTS})
