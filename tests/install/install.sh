@@ -17,6 +17,7 @@ for f in bin/k55eedi bin/k55tool share/man/man1/k55eedi.1 share/man/man1/k55tool
          share/doc/k55eedi/README.md share/bash-completion/completions/k55tool; do
   [ -f "$root/$f" ] || fail "$f not installed"
 done
+[ -f "$stage/etc/udev/rules.d/60-k55eedi-ftdi.rules" ] || fail "the FT232H's udev rule not installed"
 for p in k55eedi k55tool; do
   "$root/bin/$p" --version | grep -q "^$p " || fail "$p --version does not run"
   if readelf -S "$root/bin/$p" | grep -q '\.debug_info'; then fail "$p is not stripped"; fi
@@ -45,7 +46,7 @@ got=$(cd "$stage/cwd" && touch box.cfg && completions k55tool write --force bo)
 [ "$got" = "$(printf 'complete -F _k55tool k55tool\nbox.cfg')" ] ||
   fail "k55tool write --force bo completes to: $got"
 make -s -C "$src" BUILD="$build" uninstall >"$stage/log" 2>&1 || fail "make uninstall failed"
-left=$(find "$root" -type f)
+left=$(find "$root" "$stage/etc" -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
 [ ! -d "$root/share/doc/k55eedi" ] || fail "the guide's folder left after uninstall"
 echo "install: ok"
