@@ -118,4 +118,9 @@ if(NOT K55_SANITIZE)
                                         $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-standin> --${kind})
     set_tests_properties(guest.${kind} PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
   endforeach()
+  # The FT232H on the kernel's USB stack: QEMU under the FT232H's stand-in
+  # passes the board through to the guest's USB bus.
+  add_test(NAME guest.usb COMMAND ${K55_PYTHON3} ${K55_GUEST} run ${CMAKE_BINARY_DIR}
+                                  $<TARGET_FILE:k55tool> $<TARGET_FILE:ftdi-standin> --usb)
+  set_tests_properties(guest.usb PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
 endif()

@@ -404,6 +404,7 @@ void report(const Standin& s) {
 //                       FAULTS ("-" for none) and its trace in NAME.vcd
 //   end                 writes NAME.report: the lines at rest or not, and the
 //                       timing violations since the pager was put on
+// and what the device model takes of its own (UsbDevfsModel: unplug).
 std::string control_command(Standin& s, const std::string& line) {
   std::istringstream words(line);
   std::string command, name, faults;
@@ -429,6 +430,7 @@ std::string control_command(Standin& s, const std::string& line) {
     s.trace.reset();
     return out ? "ok" : "error: cannot write " + s.pager_name + ".report";
   }
+  if (std::string reply; s.port->control(line, &reply)) return reply;
   return "error: not understood: " + line;
 }
 

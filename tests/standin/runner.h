@@ -42,6 +42,13 @@ class DeviceModel {
     static_cast<void>(request);
     return false;
   }
+  // A --control request of the device's own ("unplug 3000"): true, with
+  // the reply in *reply, when it is one.
+  virtual bool control(const std::string& line, std::string* reply) {
+    static_cast<void>(line);
+    static_cast<void>(reply);
+    return false;
+  }
   // The close of a descriptor: what it still holds is let go.
   virtual void close(int client) = 0;
   // The clients whose waiting requests have been granted since the last call.

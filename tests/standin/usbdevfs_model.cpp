@@ -5,7 +5,9 @@
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace k55::standin {
@@ -53,6 +55,16 @@ void UsbDevfsModel::close(int client) {
   if (owner_ == client) owner_ = -1;
 }
 
+bool UsbDevfsModel::control(const std::string& line, std::string* reply) {
+  unsigned long long changes = 0;
+  char rest = 0;
+  if (std::sscanf(line.c_str(), "unplug %llu%c", &changes, &rest) != 1) return false;
+  MpsseEngine& engine = chip_->engine();
+  engine.stop_after(engine.pin_changes() + std::max<uint64_t>(changes, 1));
+  *reply = "ok";
+  return true;
+}
+
 int UsbDevfsModel::ioctl(int client, unsigned long request, uint8_t* arg, size_t len) {
   if (_IOC_SIZE(request) > len || (len > 0 && arg == nullptr)) return -EFAULT;
   if (gone_) return -ENODEV;
@@ -68,12 +80,11 @@ int UsbDevfsModel::ioctl(int client, unsigned long request, uint8_t* arg, size_t
     case USBDEVFS_GET_SPEED:
       return USB_SPEED_HIGH;
     case USBDEVFS_GETDRIVER: {
-      // proc_getdriver: ENODATA while no driver has the interface; a
-      // programme's claim shows as the driver "usbfs".
+      // proc_getdriver: ENODATA for an interface no driver has (or that the
+      // device lacks); a programme's claim shows as the driver "usbfs".
       usbdevfs_getdriver driver;
       std::memcpy(&driver, arg, sizeof driver);
-      if (driver.interface != kInterface) return -EINVAL;
-      if (owner_ < 0) return -ENODATA;
+      if (driver.interface != kInterface || owner_ < 0) return -ENODATA;
       std::strncpy(driver.driver, "usbfs", sizeof driver.driver);
       std::memcpy(arg, &driver, sizeof driver);
       return 0;

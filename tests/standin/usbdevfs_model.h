@@ -27,6 +27,9 @@ class UsbDevfsModel : public DeviceModel {
   int ioctl(int client, unsigned long request, uint8_t* arg, size_t len) override;
   bool ioctl_client(int client, UMockdevIoctlClient* request) override;
   void close(int client) override;
+  // "unplug CHANGES": the board is pulled out once that many more line
+  // changes have reached the cable.
+  bool control(const std::string& line, std::string* reply) override;
   bool held() const override { return owner_ >= 0; }
   bool taken() const override { return claimed_; }
   bool driven(int pin) const override { return chip_->engine().driven(pin); }
