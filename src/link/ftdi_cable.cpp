@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "link/ftdi_wiring.h"
-#include "link/port.h"
 #include "link/real_clock.h"
 
 namespace k55 {
@@ -42,14 +41,6 @@ constexpr int kChunk = 65536;
 // A queue grown this long goes to the chip without waiting for a read.
 constexpr size_t kQueueLimit = 60000;
 constexpr int kEmptyReadsAllowed = 2000;  // of the latency timer's 1 ms each
-
-// The wire a line is driven on, or read on.
-int wire_for(Line line, bool reading) {
-  if (reading && line == Line::sda) return static_cast<int>(Wire::sda_in);
-  if (line == Line::power) return static_cast<int>(Wire::power);
-  if (line == Line::read_data) return static_cast<int>(Wire::read_data);
-  return static_cast<int>(line);
-}
 
 std::string list_of(const std::vector<FtdiBoard>& found) {
   std::string text;
@@ -190,7 +181,7 @@ bool FtdiQueue::start(std::string* error) {
   queue_ = {kDivideBy5Off, kAdaptiveOff, kThreePhaseOff, kDivisor, 0, 0, kLoopbackOff};
   // AD0 drives the clock the waits are timed by, low between them.
   direction_[0] = static_cast<uint8_t>(1u << kFtdiClockPin);
-  for (const auto& r : kRestLevels) place(wire_for(r.line, false), r.level);
+  for (const auto& r : kRestLevels) place(wire_of(r.line, false), r.level);
   queue_byte(0);
   queue_byte(1);
   queue_.push_back(kBogus);
@@ -207,7 +198,7 @@ bool FtdiQueue::start(std::string* error) {
 FtdiQueue::~FtdiQueue() {
   if (!gone_) {
     try {
-      for (const auto& r : kRestLevels) place(wire_for(r.line, false), r.level);
+      for (const auto& r : kRestLevels) place(wire_of(r.line, false), r.level);
       queue_byte(0);
       queue_byte(1);
       sync();
@@ -220,7 +211,7 @@ FtdiQueue::~FtdiQueue() {
 }
 
 void FtdiQueue::set(Line line, bool level) {
-  const int wire = wire_for(line, false);
+  const int wire = wire_of(line, false);
   const int byte = static_cast<int>(pin(wire) / 8);
   const uint8_t value = value_[byte], direction = direction_[byte];
   place(wire, level);
@@ -229,7 +220,7 @@ void FtdiQueue::set(Line line, bool level) {
 
 void FtdiQueue::set_lines(std::span<const LineLevel> levels) {
   const uint8_t before[4] = {value_[0], direction_[0], value_[1], direction_[1]};
-  for (const LineLevel& l : levels) place(wire_for(l.line, false), l.level);
+  for (const LineLevel& l : levels) place(wire_of(l.line, false), l.level);
   for (int byte = 0; byte < 2; ++byte) {
     if (value_[byte] != before[2 * byte] || direction_[byte] != before[2 * byte + 1])
       queue_byte(byte);
@@ -237,9 +228,9 @@ void FtdiQueue::set_lines(std::span<const LineLevel> levels) {
 }
 
 bool FtdiQueue::get(Line line) {
-  const int wire = wire_for(line, true);
+  const int wire = wire_of(line, true);
   const uint32_t p = pin(wire);
-  if (kWires[wire].output()) return (value_[p / 8] >> (p % 8)) & 1;
+  if (kWires[wire].output) return (value_[p / 8] >> (p % 8)) & 1;
   queue_.push_back(p < 8 ? kReadLow : kReadHigh);
   return (exchange(1)[0] >> (p % 8)) & 1;
 }

@@ -32,7 +32,7 @@ MpsseEngine::MpsseEngine(CableSide& cable, DeviceTime& time, const GpioWiring& w
   }
   for (int i = 0; i < kPins; ++i) {
     const int w = wire_of_[i];
-    if (w < 0 || !kWires[w].output()) continue;
+    if (w < 0 || !kWires[w].output) continue;
     shown_[i] = pin(i);
     cable_.drive(kWires[w].pin, shown_[i]);
   }
@@ -52,21 +52,21 @@ bool MpsseEngine::pin(int index) const {
   const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
   if (direction_[byte] & bit) return (value_[byte] & bit) != 0;
   const int w = wire_of_[index];
-  if (w >= 0 && kWires[w].output()) return rest_level(kWires[w].wire);
+  if (w >= 0 && kWires[w].output) return rest_level(kWires[w].wire);
   return true;  // the chip's own weak pull-up
 }
 
 bool MpsseEngine::driven(int cable_pin) const {
   for (int i = 0; i < kPins; ++i) {
     const int w = wire_of_[i];
-    if (w >= 0 && kWires[w].output() && kWires[w].pin == cable_pin) return shown_[i];
+    if (w >= 0 && kWires[w].output && kWires[w].pin == cable_pin) return shown_[i];
   }
   return false;
 }
 
 void MpsseEngine::update(int index) {
   const int w = wire_of_[index];
-  if (w < 0 || !kWires[w].output()) return;
+  if (w < 0 || !kWires[w].output) return;
   const bool level = pin(index);
   if (level == shown_[index]) return;
   shown_[index] = level;
@@ -185,7 +185,7 @@ uint8_t MpsseEngine::read_byte(int byte) {
     const int i = byte * 8 + b;
     const int w = wire_of_[i];
     bool level = pin(i);
-    if (!(direction_[byte] & (1u << b)) && w >= 0 && !kWires[w].output()) {
+    if (!(direction_[byte] & (1u << b)) && w >= 0 && !kWires[w].output) {
       const int p = kWires[w].pin;
       level = cable_.floats(p) ? true : cable_.level(p);
     }
