@@ -112,12 +112,14 @@ test-fast: tests-configured
 # tests), where every register access (parallel port) or line change (GPIO)
 # is an ioctl.
 bench: tests-configured
-	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin gpio-standin
+	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin gpio-standin ftdi-standin
 	./$(BUILD)/k55bench
 	rm -f $(BUILD)/bench-pager.bin
 	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ppdev-standin -- ./$(BUILD)/k55bench --port /dev/parport0
 	rm -f $(BUILD)/bench-pager.bin
 	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/gpio-standin -- ./$(BUILD)/k55bench --port /dev/gpiochip0
+	rm -f $(BUILD)/bench-pager.bin
+	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ftdi-standin -- ./$(BUILD)/k55bench --port ftdi
 
 # Every fuzzer for FUZZ_SECONDS each, one after the other; what they find
 # beyond the corpus in tests/fuzz/corpus stays in build/fuzz/corpus-NAME.

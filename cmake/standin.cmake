@@ -78,6 +78,11 @@ foreach(scenario standin standin_tool)
                    --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
                    --standin $<TARGET_FILE:gpio-standin> ${scenario})
   set_tests_properties(e2e_gpio.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+  add_test(NAME e2e_ftdi.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:ftdi-standin> ${scenario})
+  set_tests_properties(e2e_ftdi.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
 
 # The end-to-end scenarios once more with every programme through the
@@ -91,14 +96,20 @@ foreach(scenario screens session files p5001 lone_esc resize signals faults)
   set_tests_properties(e2e_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
 
-# A few of them through the GPIO stand-in too: the faults, the signals and the
-# PCF5001 programmer, whose line work differs most between the two cables.
+# A few of them through the GPIO and the FT232H stand-ins too: the faults,
+# the signals and the PCF5001 programmer, whose line work differs most
+# between the cables.
 foreach(scenario faults signals p5001)
   add_test(NAME e2e_gpio_standin.${scenario}
            COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
                    --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
                    --standin $<TARGET_FILE:gpio-standin> --through-standin ${scenario})
   set_tests_properties(e2e_gpio_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
+  add_test(NAME e2e_ftdi_standin.${scenario}
+           COMMAND ${K55_PYTHON3} ${K55_E2E_DIR}/k55e2e.py --binary $<TARGET_FILE:k55eedi>
+                   --tool $<TARGET_FILE:k55tool> --golden ${K55_E2E_DIR}/golden
+                   --standin $<TARGET_FILE:ftdi-standin> --through-standin ${scenario})
+  set_tests_properties(e2e_ftdi_standin.${scenario} PROPERTIES LABELS nosan TIMEOUT 600)
 endforeach()
 
 # The driver's rules tried one by one, on the kernel's drivers in a virtual

@@ -179,7 +179,7 @@ constexpr LinkOption kGpioOptions[] = {
 
 constexpr LinkOption kFtdiOptions[] = {
     {"K55EEDI_FTDI",
-     "the USB cable's wiring, wire=pin,... with the pins AD1 to\nAD7 and AC0 to AC7 (see "
+     "the USB cable's wiring, wire=pin,... with the pins\nAD1 to AD7 and AC0 to AC7 (see "
      "k55eedi(1))"},
 };
 
@@ -195,8 +195,7 @@ constexpr LinkKind kLinkKinds[] = {
      "a GPIO chip such as /dev/gpiochip0, or gpio:LABEL for the\nchip with that label: the GPIO "
      "cable"},
     {"FT232H", names_ftdi, open_ftdi, kFtdiOptions,
-     "ftdi: the one FT232H board on the USB, or ftdi:SERIAL for the\nboard with that serial: the "
-     "USB "
+     "ftdi: the one FT232H on the USB, or ftdi:SERIAL for the\nboard with that serial: the USB "
      "cable"},
 };
 

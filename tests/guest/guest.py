@@ -393,8 +393,11 @@ def run_usb(build, tool, standin):
                 problems.append("%s: the pager's memory differs" % name)
         if vcd_changes(os.path.join(inside, name + ".vcd")) != vcd_changes(os.path.join(outside, name + ".vcd")):
             problems.append("%s: the traces differ" % name)
+        # A board pulled out lets go of every line at once, to the cable's
+        # pulls, in the middle of a transaction: the pager may see that as
+        # a fault of timing, as it does through the stand-in alone.
         rest, violations = report(inside, name)[:2]
-        if rest != "lines at rest" or violations != "0 timing violations":
+        if rest != "lines at rest" or (violations != "0 timing violations" and name != "unplug"):
             problems.append("%s: the host saw %s, %s" % (name, rest, violations))
         if active != "none":
             problems.append("%s: the board was left claimed by %s" % (name, active))
