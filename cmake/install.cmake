@@ -4,18 +4,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/doc/k55eedi.1 ${CMAKE_SOURCE_DIR}/doc/k55tool.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/k55eedi)
 # k55tool's completion, where bash-completion looks for it under the prefix.
 install(FILES ${CMAKE_SOURCE_DIR}/completion/k55tool DESTINATION share/bash-completion/completions)
-
-# The udev rule that gives the seated user the FT232H board: where the
-# distribution keeps its rules for a package (prefix /usr), else where the
-# machine's own rules go, the only other folder udev reads.
-set(K55_UDEV_RULE ${CMAKE_SOURCE_DIR}/pkg/60-k55eedi-ftdi.rules)
+# The udev rules, where udev reads them: the package's under /usr/lib, a
+# local install's in /etc (udev reads no rules under /usr/local). One gives
+# the GPIO chips to group gpio, one the FT232H board to the seated user.
 install(CODE "
-  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-    set(k55_udev_dir /usr/lib/udev/rules.d)
-  else()
-    set(k55_udev_dir /etc/udev/rules.d)
+  set(k55_rules /etc/udev/rules.d)
+  if(CMAKE_INSTALL_PREFIX STREQUAL /usr)
+    set(k55_rules /usr/lib/udev/rules.d)
   endif()
-  file(INSTALL ${K55_UDEV_RULE} DESTINATION \${k55_udev_dir})
+  file(INSTALL ${CMAKE_SOURCE_DIR}/udev/60-k55eedi-gpio.rules
+               ${CMAKE_SOURCE_DIR}/udev/60-k55eedi-ftdi.rules DESTINATION \${k55_rules})
 ")
 
 # make install and make uninstall into a staging folder, and make deb; the

@@ -84,7 +84,8 @@ class PpdevPort : public Cable {
   // One write for each register the lines are on.
   void set_lines(std::span<const LineLevel> levels) override;
   // Whether another driver (the printer driver lp, most often) is registered
-  // with the port beside this one: the claim keeps it off the lines.
+  // with the port beside this one: the claim keeps it off the lines only
+  // while it lasts, and a print job it waits with runs once the port is let go.
   bool shared() const { return lock_fd_ >= 0; }
 
  private:

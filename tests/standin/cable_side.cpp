@@ -23,6 +23,7 @@ PagerCable::PagerCable(pager::VirtualPager& pager) : pager_(&pager), driven_{} {
 
 void PagerCable::attach(pager::VirtualPager& pager) {
   pager_ = &pager;
+  if (!plugged_) return;
   std::vector<LineLevel> levels;
   for (const LineDef& def : kLines) {
     if (def.driven) levels.push_back({def.line, driven_[static_cast<int>(def.line)]});
@@ -36,10 +37,12 @@ void PagerCable::drive(int pin, bool level) {
   bool& driven = driven_[static_cast<int>(def->line)];
   if (driven == level) return;
   driven = level;
+  if (!plugged_) return;
   pager_->set(def->line, level);
 }
 
 bool PagerCable::level(int pin) {
+  if (!plugged_) return true;
   if (pin == kSdaInPin) return pager_->get(Line::sda);
   for (const Line line : {Line::power, Line::read_data}) {
     if (pin == line_def(line).pin) return pager_->get(line);
