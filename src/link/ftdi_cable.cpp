@@ -260,14 +260,14 @@ void FtdiQueue::fail(const char* what) {
   if (ctx_->usb_dev != nullptr &&
       libusb_kernel_driver_active(ctx_->usb_dev, 0) == LIBUSB_ERROR_NO_DEVICE) {
     gone_ = true;
-    throw PortError(board_.text() + " was unplugged");
+    throw CableGone(board_.text() + " was unplugged");
   }
   throw PortError(board_.text() + ": " + what + ": " + ftdi_get_error_string(ctx_));
 }
 
 void FtdiQueue::send() {
   if (queue_.empty()) return;
-  if (gone_) throw PortError(board_.text() + " was unplugged");
+  if (gone_) throw CableGone(board_.text() + " was unplugged");
   const int n = ftdi_write_data(ctx_, queue_.data(), static_cast<int>(queue_.size()));
   if (n != static_cast<int>(queue_.size())) fail("sending commands");
   queue_.clear();

@@ -368,10 +368,11 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
     report.reason = std::string("interrupted ") + stopped.what();
     io.err << "\nk55tool: " << command << " " << report.reason
            << (command == "write" ? ": the pager must be written again" : "") << "\n";
-  } catch (const std::exception& e) {  // a failing port
-    io.err << "\nk55tool: " << e.what() << "\n";
+  } catch (const std::exception& e) {  // a failing port, an unplugged board
     report.outcome = "failed";
-    report.reason = e.what();
+    report.reason =
+        std::string(e.what()) + (command == "write" ? ": the pager must be written again" : "");
+    io.err << "\nk55tool: " << report.reason << "\n";
   }
   if (signal_taken(signals)) status = signal_status(signals);
   // A file that could not be loaded is no transfer.
