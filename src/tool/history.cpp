@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "files/history.h"
+#include "files/json_text.h"
 #include "tool/common.h"
-#include "tool/json.h"
 
 namespace k55 {
 
@@ -62,18 +62,12 @@ int history_command(const std::string& path, const HistoryFilter& filter, bool j
   for (const HistoryLine& line : *lines)
     if (wanted(line, filter)) listed.push_back(&line);
   if (json) {
-    JsonWriter out(io.out);
-    out.begin_object();
-    out.key("history");
-    out.value(path);
-    out.key("transfers");
-    out.begin_array();
-    for (const HistoryLine* line : listed) out.raw(history_json(*line));
-    out.end_array();
-    out.key("ok");
-    out.value(!listed.empty());
-    out.end_object();
-    io.out << "\n";
+    Json out;
+    out["history"] = path;
+    out["transfers"] = Json::array();
+    for (const HistoryLine* line : listed) out["transfers"].push_back(history_json(*line));
+    out["ok"] = !listed.empty();
+    io.out << json_text(out) << "\n";
   } else {
     for (const HistoryLine* line : listed) io.out << text_of(*line) << "\n";
   }
