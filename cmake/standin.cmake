@@ -133,5 +133,5 @@ if(NOT K55_SANITIZE)
   # passes the board through to the guest's USB bus.
   add_test(NAME guest.usb COMMAND ${K55_PYTHON3} ${K55_GUEST} run ${CMAKE_BINARY_DIR}
                                   $<TARGET_FILE:k55tool> $<TARGET_FILE:ftdi-standin> --usb)
-  set_tests_properties(guest.usb PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
+  set_tests_properties(guest.usb PROPERTIES LABELS nosan TIMEOUT 900 FIXTURES_REQUIRED guest)
 endif()

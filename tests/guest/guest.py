@@ -316,6 +316,7 @@ def run(build, tool, standin, lp):
 # The USB scenarios: name, faults, command, as init_usb.sh runs them (the
 # second programme and SIGTERM are looked at on their own).
 UNPLUG_AFTER = 3000  # line changes into a write of about 7000
+USB_TIMEOUT = 720  # seconds for the whole guest run (about 200 to 270 on an idle machine)
 USB_DEVICE = "/dev/bus/usb/001/002"
 
 
@@ -388,7 +389,7 @@ def run_usb(build, tool, standin):
     vm = start_usb_guest(guest, inside, shipped, standin)
     try:
         expected = usb_alone(outside, shipped, standin, tool)
-        vm.wait(timeout=BOOT_TIMEOUT)
+        vm.wait(timeout=USB_TIMEOUT)
     finally:
         if vm.poll() is None:
             vm.kill()
