@@ -137,8 +137,9 @@ void MpsseEngine::run(const uint8_t* bytes, size_t len) {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// `c` holds the command's own bytes only (length()).
 void MpsseEngine::execute(const uint8_t* c) {
-  const uint16_t arg = static_cast<uint16_t>(c[1] | (c[2] << 8));
+  const auto arg = [c] { return static_cast<uint16_t>(c[1] | (c[2] << 8)); };
   switch (c[0]) {
     case kSetLow:
       return set_byte(0, c[1], c[2]);
@@ -149,7 +150,7 @@ void MpsseEngine::execute(const uint8_t* c) {
     case kReadHigh:
       return answer(read_byte(1));
     case kDivisor:
-      divisor_ = arg;
+      divisor_ = arg();
       return;
     case kDivideBy5Off:
       divide_by_5_ = false;
@@ -161,7 +162,7 @@ void MpsseEngine::execute(const uint8_t* c) {
       time_.advance((uint64_t{c[1]} + 1) * bit_ticks());
       return;
     case kClockBytes:
-      time_.advance((uint64_t{arg} + 1) * 8 * bit_ticks());
+      time_.advance((uint64_t{arg()} + 1) * 8 * bit_ticks());
       return;
     case kSendImmediate:
       for (ReplyByte& r : replies_) r.immediate = true;
