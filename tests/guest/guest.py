@@ -492,8 +492,11 @@ def start_usb_guest(guest, work, shipped, standin):
     env = dict(os.environ, K55EEDI_PAGER=os.path.join(work, "boot.bin"))
     for name in ("K55EEDI_PAGER_FAULT", "K55EEDI_TRACE", "K55EEDI_FTDI"):
         env.pop(name, None)
+    # QEMU's own words go apart: once the board is gone it tells of it while
+    # the guest still writes its last lines.
     out = open(os.path.join(work, "console.txt"), "w")
-    return subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+    err = open(os.path.join(work, "qemu.txt"), "w")
+    return subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
 
 
 def run_usb(build, tool, standin):
