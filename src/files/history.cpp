@@ -45,16 +45,12 @@ std::string failure(const std::string& kind) {
 // The history open for appending, made when missing, through the state
 // folder's rules; never a FIFO or a device, whose open could wait. -1, with
 // the reason, when it cannot be used.
-int open_for_append(const std::string& path, bool* fresh, std::string* error) {
-  const fs::path folder = fs::path(path).parent_path();
-  std::string why;
-  if (!folder.empty() && !make_state_folder(folder.string(), &why)) {
-    *error = "cannot use the folder " + folder.string() + ": " + why;
-    return -1;
-  }
+int open_for_append(const HeldFile& file, bool* fresh, std::string* error) {
+  const std::string& path = file.path;
+  const int dir = file.folder.fd();
   struct stat st {};
-  *fresh = ::stat(path.c_str(), &st) != 0;
-  const int fd = open_state_file(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+  *fresh = ::fstatat(dir, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+  const int fd = open_state_file(file.folder, file.name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
   if (fd < 0) {
     const bool other = !*fresh && !S_ISREG(st.st_mode);
     *error = "cannot open " + path + ": " +
@@ -72,9 +68,14 @@ int open_for_append(const std::string& path, bool* fresh, std::string* error) {
 
 // Appends the whole line and syncs it; the reason when it cannot.
 std::string write_line(const std::string& path, const std::string& text) {
+  const fs::path folder = fs::path(path).parent_path();
+  std::string why;
+  HeldFile file{make_state_folder(folder.empty() ? "." : folder.string(), &why),
+                fs::path(path).filename().string(), path};
+  if (!file.folder) return "cannot use the folder " + folder.string() + ": " + why;
   bool fresh = false;
   std::string problem;
-  const int fd = open_for_append(path, &fresh, &problem);
+  const int fd = open_for_append(file, &fresh, &problem);
   if (fd < 0) return problem;
   // A line cut off (a power cut) is ended first, so that this one stands on
   // its own; a write that fails is taken back, so that none is torn.
@@ -92,7 +93,7 @@ std::string write_line(const std::string& path, const std::string& text) {
   if (!written || !closed) {
     return "cannot write " + path + ": " + std::strerror(written ? errno : cause);
   }
-  if (fresh) sync_directory(directory_of(path));
+  if (fresh) sync_folder(file.folder);
   return {};
 }
 

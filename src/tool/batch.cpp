@@ -225,17 +225,17 @@ std::string resume_command(const std::string& journal, bool automatic) {
 // A journal of its own in the state folder's runs/, named by the date and
 // time of the start.
 Journal::Opened default_journal(Journal& journal, const Environment& env, std::string* error) {
-  const std::string runs = state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs";
-  if (!make_state_folder(runs, error)) return Journal::Opened::unusable;
+  const HeldFolder runs =
+      make_state_folder(state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs", error);
+  if (!runs) return Journal::Opened::unusable;
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   for (int n = 1;; ++n) {
-    const std::string path =
-        runs + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";
-    const Journal::Opened opened = journal.create(path, true, error);
+    const std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";
+    const Journal::Opened opened = journal.create_in(runs, name, error);
     if (opened == Journal::Opened::ok || errno != EEXIST || n == 100) return opened;
   }
 }
@@ -413,8 +413,8 @@ int start_journal(const BatchOptions& o, const Environment& env, const Plan& pla
     io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
     return kTrouble;
   }
-  const Journal::Opened opened = o.journal.empty() ? default_journal(journal, env, &error)
-                                                   : journal.create(o.journal, false, &error);
+  const Journal::Opened opened =
+      o.journal.empty() ? default_journal(journal, env, &error) : journal.create(o.journal, &error);
   if (opened != Journal::Opened::ok) {
     io.err << "k55tool: " << error << "\n";
     return opened_status(opened);
@@ -478,7 +478,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup =
+      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";

@@ -161,15 +161,27 @@ Journal::~Journal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode, std::string* error) {
-  path_ = path;
+Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode,
+                              const HeldFolder* in_state, std::string* error) {
+  path_ = in_state != nullptr ? in_state->file(path) : path;
   std::string kind;
-  fd_ = open_regular(path, flags | O_RDWR | O_APPEND, mode, &kind);
+  // A journal of the state folder is reached through the folder judged; one
+  // given by name may lie in a shared folder, where another user could have
+  // put a link or a file of theirs: neither is taken.
+  fd_ =
+      in_state != nullptr
+          ? open_regular(path, flags | O_RDWR | O_APPEND | O_NOFOLLOW, mode, &kind, in_state->fd())
+          : open_regular(path, flags | O_RDWR | O_APPEND | O_NOFOLLOW, mode, &kind);
   if (fd_ < 0) {
-    *error = "cannot use journal " + path + ": " +
-             (kind.empty() ? errno_text() : kind + ", not a regular file");
+    struct stat st {};
+    const bool link = errno == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    *error = link ? "journal " + path_ +
+                        " is a symbolic link, which could lead anywhere: name the journal itself"
+                  : "cannot use journal " + path_ + ": " +
+                        (kind.empty() ? errno_text() : kind + ", not a regular file");
     return Opened::unusable;
   }
+  if (in_state == nullptr && !owned_alone(fd_, path_, "journal", error)) return Opened::unusable;
   // A lock of the process (not flock), so that a second run is told the
   // first one's process.
   struct flock lock {};
@@ -191,11 +203,19 @@ Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode, s
   return Opened::in_use;
 }
 
-Journal::Opened Journal::create(const std::string& path, bool in_state, std::string* error) {
+Journal::Opened Journal::create(const std::string& path, std::string* error) {
+  return begin(open(path, O_CREAT, 0644, nullptr, error), nullptr, error);
+}
+
+Journal::Opened Journal::create_in(const HeldFolder& runs, const std::string& name,
+                                   std::string* error) {
   // A journal of the state folder is a new file of its own, as its other files are.
-  const Opened opened = in_state ? open(path, O_CREAT | O_EXCL | O_NOFOLLOW, kStateFileMode, error)
-                                 : open(path, O_CREAT, 0644, error);
+  return begin(open(name, O_CREAT | O_EXCL, kStateFileMode, &runs, error), &runs, error);
+}
+
+Journal::Opened Journal::begin(Opened opened, const HeldFolder* in_state, std::string* error) {
   if (opened != Opened::ok) return opened;
+  const std::string& path = path_;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     *error = "cannot use journal " + path + ": " + errno_text();
@@ -209,7 +229,7 @@ Journal::Opened Journal::create(const std::string& path, bool in_state, std::str
     *error = "cannot use journal " + path + ": " + errno_text();
     return Opened::unusable;
   }
-  if (!sync_directory(directory_of(path))) {
+  if (!(in_state != nullptr ? sync_folder(*in_state) : sync_directory(directory_of(path)))) {
     *error = "cannot keep journal " + path + ": " + errno_text();
     return Opened::unusable;
   }
@@ -229,7 +249,7 @@ bool Journal::header_cut_off(off_t size) const {
 }
 
 Journal::Opened Journal::reopen(const std::string& path, std::string* text, std::string* error) {
-  const Opened opened = open(path, 0, 0, error);
+  const Opened opened = open(path, 0, 0, nullptr, error);
   if (opened != Opened::ok) return opened;
   // Read through the locked descriptor: closing another one of the same
   // file would drop the lock.

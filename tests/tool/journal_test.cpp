@@ -239,6 +239,42 @@ TEST_F(JournalTest, AJournalThatIsNoRegularFileIsRefusedBeforeTheLink) {
   }
 }
 
+// A journal in a shared folder: another user's link there, or a journal
+// another user owns or may write (and so add "verified" lines to, that a
+// resume would skip), is refused before the link, and the file a link
+// leads to is not made.
+TEST_F(JournalTest, AJournalAnotherUserCouldSteerIsRefusedBeforeTheLink) {
+  const Output first =
+      batch({"--count", "3", "--step", "32", "--journal", path("run.jsonl")}, "\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  std::filesystem::create_symlink(path("elsewhere.jsonl"), path("planted.jsonl"));
+  std::filesystem::copy_file(path("run.jsonl"), path("open.jsonl"));
+  chmod(path("open.jsonl").c_str(), 0666);
+  struct Case {
+    std::string journal;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {path("planted.jsonl"), "journal " + path("planted.jsonl") + " is a symbolic link"},
+      {path("open.jsonl"), "journal " + path("open.jsonl") +
+                               " can be written by other users: chmod go-w " + path("open.jsonl")}};
+  if (geteuid() == 0) {
+    std::filesystem::copy_file(path("run.jsonl"), path("theirs.jsonl"));
+    ASSERT_EQ(chown(path("theirs.jsonl").c_str(), 65534, 65534), 0);
+    cases.push_back({path("theirs.jsonl"), "journal " + path("theirs.jsonl") + " belongs to "});
+  }
+  for (const Case& c : cases) {
+    for (const char* option : {"--journal", "--resume"}) {
+      SCOPED_TRACE(std::string(option) + " " + c.journal);
+      const Output o = batch({"--count", "2", "--step", "32", option, c.journal}, "\n\n", "box2");
+      EXPECT_EQ(o.status, 2);
+      EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+      EXPECT_FALSE(exists("box2"));
+    }
+  }
+  EXPECT_FALSE(exists("elsewhere.jsonl"));
+}
+
 TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
   const Output first =
       batch({"--count", "3", "--step", "32", "--journal", path("run.jsonl")}, "\n");
