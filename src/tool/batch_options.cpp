@@ -108,13 +108,21 @@ int describe_new_run(const BatchOptions& o, RunDescription& run, Streams io) {
   if (!load_run_config(o.config, run, io)) return kTrouble;
   if (!o.numbers.empty()) {
     std::string error;
-    const int read = read_numbers_list(o.numbers, run.list, &error);
+    NumbersList list;
+    const int read = read_numbers_list(o.numbers, list, &error);
     if (read != kDone) {
       io.err << "k55tool: " << (read == kRefused ? "refused, nothing written: " : "") << error
              << "\n";
       return read;
     }
+    const std::string form = form_text(list.form);
+    if (!form.empty()) {
+      io.err << "note: " << o.numbers << ": " << list.pagers.size() << " pagers, read past " << form
+             << "\n";
+    }
     run.list_file = o.numbers;
+    run.list = std::move(list.pagers);
+    run.list_lines = std::move(list.lines);
     run.count = static_cast<int64_t>(run.list.size());
     return kDone;
   }
@@ -155,17 +163,19 @@ int resume_differences(const BatchOptions& o, const RunDescription& run,
                     ")");
   }
   if (!o.numbers.empty()) {
-    std::vector<std::vector<int64_t>> list;
+    NumbersList list;
     std::string error;
     if (!run.listed()) {
       found.push_back("--numbers " + o.numbers + " (the run is numbered by " + stepped_text(run) +
                       ")");
     } else if (read_numbers_list(o.numbers, list, &error) != kDone) {
       found.push_back("--numbers " + o.numbers + " (" + error + ")");
-    } else if (list != run.list) {
+    } else if (list.pagers != run.list) {
       size_t at = 0;
-      while (at < list.size() && at < run.list.size() && list[at] == run.list[at]) ++at;
-      found.push_back("--numbers " + o.numbers + " (line " + std::to_string(at + 1) +
+      while (at < list.pagers.size() && at < run.list.size() && list.pagers[at] == run.list[at])
+        ++at;
+      const int line = at < list.lines.size() ? list.lines[at] : list.lines.back() + 1;
+      found.push_back("--numbers " + o.numbers + " (line " + std::to_string(line) +
                       " differs from the run's list)");
     }
   }

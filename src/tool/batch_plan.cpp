@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "codec/pagernum.h"
 #include "tool/common.h"
@@ -16,10 +17,16 @@ std::string address_name(int address, const std::string& number) {
   return "Address " + std::to_string(address + 1) + " (PN " + number + ")";
 }
 
+// The line of the list that holds pager k's numbers; a resumed run's list
+// comes from the journal, one line for each pager.
+int list_line(const RunDescription& run, size_t k) {
+  return k < run.list_lines.size() ? run.list_lines[k] : static_cast<int>(k) + 1;
+}
+
 // Where the pager's numbers come from, for a refusal: "pager 3" or
 // "list.txt line 4".
 std::string pager_name(const RunDescription& run, int64_t k) {
-  if (run.listed()) return run.list_file + " line " + std::to_string(k + 1);
+  if (run.listed()) return run.list_file + " line " + std::to_string(list_line(run, k));
   return "pager " + std::to_string(k);
 }
 
@@ -59,8 +66,8 @@ std::string check_run(const Plan& plan) {
   return {};
 }
 
-// The numbers of each pager from the run's step or list; a list line that
-// does not give one number per active address is refused.
+// The numbers of each pager from the run's step or list; the list lines
+// that do not give one number per active address are refused, all at once.
 std::string number_pagers(const std::map<int, int64_t>& configured, Plan& plan) {
   const RunDescription& run = plan.run;
   plan.pagers.clear();
@@ -75,29 +82,21 @@ std::string number_pagers(const std::map<int, int64_t>& configured, Plan& plan) 
     }
     return {};
   }
+  std::vector<BadLine> bad;
   for (size_t k = 0; k < run.list.size(); ++k) {
     const std::vector<int64_t>& line = run.list[k];
     if (line.size() != configured.size()) {
-      return pager_name(run, static_cast<int64_t>(k)) + ": " + std::to_string(line.size()) +
-             " numbers for the " + std::to_string(configured.size()) + " active addresses";
+      bad.emplace_back(list_line(run, k),
+                       std::to_string(line.size()) + (line.size() == 1 ? " number" : " numbers") +
+                           " for the " + std::to_string(configured.size()) + " active addresses");
+      continue;
     }
     Numbers n;
     size_t i = 0;
     for (const auto& [address, number] : configured) n[address] = line[i++];
     plan.pagers.push_back(n);
   }
-  return {};
-}
-
-// One number of a list: up to seven digits.
-std::optional<int64_t> list_number(const std::string& word) {
-  if (word.empty() || word.size() > 7) return std::nullopt;
-  int64_t value = 0;
-  for (const char ch : word) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
-  return value;
+  return bad.empty() ? std::string() : bad_lines_refusal(run.list_file, bad);
 }
 
 }  // namespace
@@ -122,49 +121,23 @@ bool load_run_config(const std::string& path, RunDescription& run, Streams io) {
   return true;
 }
 
-int read_numbers_list(const std::string& path, std::vector<std::vector<int64_t>>& list,
-                      std::string* error) {
-  std::ifstream in(path);
+int read_numbers_list(const std::string& path, NumbersList& list, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read " + path + ": " + std::strerror(errno);
     return kTrouble;
   }
-  list.clear();
-  int line_no = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++line_no;
-    const std::string where = path + " line " + std::to_string(line_no);
-    if (static_cast<int64_t>(list.size()) == kMaxPagers) {
-      *error = where + ": more than " + std::to_string(kMaxPagers) + " pagers";
-      return kRefused;
-    }
-    std::vector<int64_t> numbers;
-    size_t at = 0;
-    for (;;) {
-      at = line.find_first_not_of(" \t,\r", at);
-      if (at == std::string::npos) break;
-      const size_t end = std::min(line.find_first_of(" \t,\r", at), line.size());
-      const std::string word = line.substr(at, end - at);
-      const std::optional<int64_t> number = list_number(word);
-      if (!number) {
-        *error = where + ": '" + word + "' is no pager number (up to seven digits)";
-        return kRefused;
-      }
-      numbers.push_back(*number);
-      at = end;
-    }
-    if (numbers.empty()) {
-      *error = where + ": no numbers (one line for each pager)";
-      return kRefused;
-    }
-    list.push_back(std::move(numbers));
-  }
+  std::ostringstream text;
+  text << in.rdbuf();
   if (in.bad()) {
     *error = "cannot read " + path + ": " + std::strerror(errno);
     return kTrouble;
   }
-  if (list.empty()) {
-    *error = path + " holds no pager's numbers";
+  *error = parse_numbers_list(text.str(), path, list);
+  if (!error->empty()) return kRefused;
+  if (static_cast<int64_t>(list.pagers.size()) > kMaxPagers) {
+    *error = path + " line " + std::to_string(list.lines[kMaxPagers]) + ": more than " +
+             std::to_string(kMaxPagers) + " pagers";
     return kRefused;
   }
   return kDone;

@@ -13,6 +13,7 @@
 #include "model/layout.h"
 #include "model/record.h"
 #include "model/settings.h"
+#include "tool/numbers_list.h"
 #include "tool/tool.h"
 
 namespace k55 {
@@ -37,6 +38,9 @@ struct RunDescription {
   // active addresses, in the order of the addresses.
   std::string list_file;
   std::vector<std::vector<int64_t>> list;
+  // The file's line of each pager's numbers, while the list is at hand (a
+  // journal keeps the numbers only).
+  std::vector<int> list_lines;
   bool listed() const { return !list_file.empty(); }
 };
 
@@ -50,11 +54,9 @@ struct Plan {
 // The configuration's bytes into `run`; false, told on io.err, when the file
 // cannot be read.
 bool load_run_config(const std::string& path, RunDescription& run, Streams io);
-// The lines of a numbers list: each line the numbers of one pager, separated
-// by commas or blanks. 0; else the exit status with the reason in *error,
-// naming the line at fault.
-int read_numbers_list(const std::string& path, std::vector<std::vector<int64_t>>& list,
-                      std::string* error);
+// The numbers list at `path` (its text as parse_numbers_list takes it). 0;
+// else the exit status with the reason in *error, naming every line at fault.
+int read_numbers_list(const std::string& path, NumbersList& list, std::string* error);
 
 // The plan of `run`, every pager numbered, checked: the configuration
 // passes its check and encodes for every pager, with no number given twice.

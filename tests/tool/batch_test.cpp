@@ -316,7 +316,7 @@ TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) 
       {good + "2005032 2005040 20050x8 2005056\n",
        "line 2: '20050x8' is no pager number (up to seven digits)"},
       {good + "2005032 2005040 20050480 2005056\n", "line 2: '20050480' is no pager number"},
-      {good + "\n", "line 2: no numbers (one line for each pager)"},
+      {good + "\n" + good, "line 2: no numbers (one line for each pager)"},
       {good + "2005032 2005040 2005016 2005056\n",
        "line 2: Address 3 (PN 2005016) is the number of LIST line 1 Address 3\n"},
       {good + "2005032 2005041 2005048 2005056\n",
@@ -341,6 +341,31 @@ TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) 
   const Output missing = batch({"--numbers", path("none.txt")}, "\n");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read " + path("none.txt")), std::string::npos) << missing.err;
+}
+
+// A list saved by a spreadsheet is taken, and the run says how it read it;
+// a refusal names the file's own lines, past the header row.
+TEST_F(BatchTest, AListFromASpreadsheetIsTakenAndItsLinesNamedAsTheFileHasThem) {
+  std::ofstream(path("box.csv")) << "\xEF\xBB\xBF\"PN 1\";\"PN 2\";\"PN 3\";\"PN 4\"\r\n"
+                                 << "\"8\";\"16\";\"24\";\"32\"\r\n"
+                                 << "\"40\";\"48\";\"56\";\"64\"\r\n;;;\r\n";
+  const Output o = batch({"--numbers", path("box.csv"), "--dry-run"}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "note: " + path("box.csv") +
+                       ": 2 pagers, read past a byte-order mark, a header row (line 1), ';' "
+                       "between fields, quoted fields and 1 blank line at the end\n");
+  EXPECT_NE(o.out.find("pager 1: 0000040 0000048 0000056 0000064\n"), std::string::npos) << o.out;
+
+  std::ofstream(path("box.csv")) << "PN 1;PN 2;PN 3;PN 4\n8;16;24\n40;48;56;64\n72\n";
+  const Output short_lines = batch({"--numbers", path("box.csv")}, "\n");
+  EXPECT_EQ(short_lines.status, 1);
+  EXPECT_NE(short_lines.err.find("refused, nothing written: " + path("box.csv") +
+                                 " has 2 bad lines:\n"
+                                 "  line 2: 3 numbers for the 4 active addresses\n"
+                                 "  line 4: 1 number for the 4 active addresses\n"),
+            std::string::npos)
+      << short_lines.err;
+  EXPECT_FALSE(exists("box"));
 }
 
 // The whole plan and the check's verdict; no link, no journal, no state.
