@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -116,6 +117,35 @@ int open_regular(const std::string& path, int flags, mode_t mode, std::string* k
   // Regular files never block; later reads and writes wait as usual.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool read_small_file(const std::string& path, size_t limit, std::string* text, std::string* why) {
+  std::string kind;
+  const int fd = open_regular(path, O_RDONLY, 0, &kind);
+  if (fd < 0) {
+    *why = kind.empty() ? std::strerror(errno) : kind + ", not a regular file";
+    return false;
+  }
+  text->clear();
+  char block[65536];
+  bool good = true;
+  // Read to one byte past the limit: a file may grow after its size is known.
+  while (good && text->size() <= limit) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      good = n == 0;
+      if (!good) *why = std::strerror(errno);
+      break;
+    }
+    text->append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (good && text->size() > limit) {
+    *why = "larger than " + std::to_string(limit) + " bytes";
+    good = false;
+  }
+  return good;
 }
 
 std::string temp_template(const std::string& target) {

@@ -32,6 +32,12 @@ std::string kind_of(mode_t mode);
 int open_regular(const std::string& path, int flags, mode_t mode, std::string* kind,
                  int at = AT_FDCWD);
 
+// The whole text of the regular file `path`, opened as open_regular does (a
+// FIFO, a device or a folder is refused before anything waits on it), when
+// it holds at most `limit` bytes. False with the reason: what the file is
+// instead, that it is larger, or the system's reason.
+bool read_small_file(const std::string& path, size_t limit, std::string* text, std::string* why);
+
 // The template, for mkstemp, of a new file written beside `target` and
 // renamed over it: ".k55-XXXXXX" in the target's directory, short enough
 // beside any name the system takes.

@@ -1,8 +1,10 @@
 // batch: whole production runs on a box of virtual pagers, with the journal,
 // a pager that fails and is tried again, and a run cut off and resumed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -313,6 +315,8 @@ TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) 
   };
   const Case cases[] = {
       {good + "2005032 2005040 2005048\n", "line 2: 3 numbers for the 4 active addresses"},
+      {good + "2005032 2005040 2005048 2005056 2005064\n",
+       "line 2: 5 numbers for the 4 active addresses"},
       {good + "2005032 2005040 20050x8 2005056\n",
        "line 2: '20050x8' is no pager number (up to seven digits)"},
       {good + "2005032 2005040 20050480 2005056\n", "line 2: '20050480' is no pager number"},
@@ -341,6 +345,31 @@ TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) 
   const Output missing = batch({"--numbers", path("none.txt")}, "\n");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read " + path("none.txt")), std::string::npos) << missing.err;
+}
+
+// Only a regular file of a list's size is read: a device would be read
+// without end, and a FIFO with no writer would wait for ever.
+TEST_F(BatchTest, AListThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::ofstream(path("huge.txt")) << "2005000 2005008 2005016 2005024\n";
+  std::filesystem::resize_file(path("huge.txt"), kMostListBytes + 1);
+  struct Case {
+    std::string list;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "cannot read /dev/zero: a device, not a regular file"},
+      {path("fifo"), "cannot read " + path("fifo") + ": a FIFO, not a regular file"},
+      {path(""), "a folder, not a regular file"},
+      {path("huge.txt"), "cannot read " + path("huge.txt") + ": larger than " +
+                             std::to_string(kMostListBytes) + " bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const Output o = batch({"--numbers", c.list, "--dry-run"}, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
 }
 
 // A list saved by a spreadsheet is taken, and the run says how it read it;
