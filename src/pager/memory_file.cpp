@@ -174,6 +174,15 @@ std::optional<Memory> load_memory_file(const std::string& path, std::string* err
   return load_held(file, error);
 }
 
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
+  const HeldFile file = hold_memory_file(path, error);
+  if (!file.folder) return false;
+  const int cause = store_whole(file, memory, nullptr);
+  if (cause != 0)
+    fail(error, "cannot write pager memory file " + path + ": " + std::strerror(cause));
+  return cause == 0;
+}
+
 FilePager::FilePager(const Clock& clock, HeldFile file, const Memory& memory, Faults faults,
                      int lock_fd)
     : file_(std::move(file)), lock_fd_(lock_fd), pager_(clock, memory, faults) {

@@ -17,6 +17,9 @@ namespace k55::pager {
 // rules, gives nullopt and a message, and is left as it is.
 std::optional<Memory> load_memory_file(const std::string& path, std::string* error);
 
+// Stores `memory` as the file, as a store of FilePager does.
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
+
 // A virtual pager on a memory file, locked from open to destruction: every
 // store is saved at once, and a store that cannot be saved does not take.
 // Each store writes a new file beside the old one (beside the file a

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <utility>
 
 #include "files/history.h"
 #include "tool/common.h"
@@ -48,37 +50,57 @@ bool is_date(const std::string& text) {
 }
 
 int history_command(const std::string& path, const HistoryFilter& filter, bool json, Streams io) {
-  std::vector<int> damaged;
   std::string error;
-  const auto lines = read_history(path, &damaged, &error);
-  if (!lines) {
+  std::vector<int> damaged;
+  int64_t listed = 0;
+  JsonWriter out(io.out);
+  // Begun with the first line listed, so that a history that cannot be
+  // read writes nothing on the standard output.
+  bool begun = false;
+  const auto begin = [&] {
+    if (!json || std::exchange(begun, true)) return;
+    out.begin_object();
+    out.key("history");
+    out.value(path);
+    out.key("transfers");
+    out.begin_array();
+  };
+  // A line that does not hold the number as a JSON text cannot be one of
+  // its transfers: it is passed over unparsed.
+  const std::string quoted = "\"" + filter.pn + "\"";
+  const auto holds_number = [&quoted](std::string_view text) {
+    return text.find(quoted) != std::string_view::npos;
+  };
+  const bool read = each_history_line(
+      path, filter.pn.empty() ? std::function<bool(std::string_view)>() : holds_number,
+      [&](HistoryLine&& line) {
+        if (!wanted(line, filter)) return;
+        ++listed;
+        begin();
+        if (json) {
+          out.raw(history_json(line));
+        } else {
+          io.out << text_of(line) << "\n";
+        }
+      },
+      &damaged, &error);
+  if (!read) {
     io.err << "k55tool: " << error << "\n";
     return kTrouble;
   }
   for (const int n : damaged) {
     io.err << "note: history " << path << " line " << n << " is no transfer's line; passed over\n";
   }
-  std::vector<const HistoryLine*> listed;
-  for (const HistoryLine& line : *lines)
-    if (wanted(line, filter)) listed.push_back(&line);
   if (json) {
-    JsonWriter out(io.out);
-    out.begin_object();
-    out.key("history");
-    out.value(path);
-    out.key("transfers");
-    out.begin_array();
-    for (const HistoryLine* line : listed) out.raw(history_json(*line));
+    begin();
     out.end_array();
     out.key("ok");
-    out.value(!listed.empty());
+    out.value(listed > 0);
     out.end_object();
     io.out << "\n";
-  } else {
-    for (const HistoryLine* line : listed) io.out << text_of(*line) << "\n";
   }
-  if (listed.empty() && !json) io.err << "k55tool: no transfer in " << path << " matches\n";
-  return listed.empty() ? kRefused : kDone;
+  if (listed == 0 && !json) io.err << "k55tool: no transfer in " << path << " matches\n";
+  return listed == 0 ? kRefused : kDone;
 }
 
 }  // namespace k55
