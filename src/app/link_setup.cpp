@@ -7,6 +7,7 @@
 #include "link/gpio_port.h"
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
+#include "model/shown.h"
 
 namespace k55 {
 
@@ -152,7 +153,8 @@ constexpr LinkOption kVirtualOptions[] = {
     {"K55EEDI_PAGER",
      "the virtual pager's memory, a 242-byte file in the\nconfiguration-file layout"},
     {"K55EEDI_PAGER_FAULT", "faults of the virtual pager, comma-separated"},
-    {"K55EEDI_CLOCK", "\"real\": the virtual pager keeps real time"},
+    {"K55EEDI_CLOCK",
+     "\"real\": the virtual pager keeps real time; \"sim\" or unset:\nsimulated time"},
 };
 constexpr LinkOption kGpioOptions[] = {
     {"K55EEDI_GPIO", "the GPIO cable's wiring, wire=line,... (see k55eedi(1))"},
@@ -199,8 +201,18 @@ std::span<const LinkKind> link_kinds() {
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
                                      const std::string& programme, const ClaimNotice& notice) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
-  if (!clock.empty() && clock != "real") {
-    *error = "K55EEDI_CLOCK=" + clock + ": unknown clock (use real, or leave it unset)";
+  if (!clock.empty() && clock != "real" && clock != "sim") {
+    *error = "K55EEDI_CLOCK=" + shown(clock) +
+             ": unknown clock (use real, sim for simulated time, or leave it unset)";
+    return nullptr;
+  }
+  // Unset is the virtual pager; set but empty is a slip (K55EEDI_PORT=$PORT
+  // with PORT unset), which must not quietly program nothing real.
+  const char* given = env("K55EEDI_PORT");
+  if (given != nullptr && *given == '\0') {
+    *error =
+        "K55EEDI_PORT is set but empty: name the port (/dev/parport0, /dev/gpiochip0, ...), "
+        "sim for the virtual pager, or leave it unset";
     return nullptr;
   }
   const std::string port = value_of(env, "K55EEDI_PORT");
@@ -210,7 +222,7 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
     if (!kind.open(*setup, env, port, programme, error, in_use, notice)) return nullptr;
     return setup;
   }
-  *error = "K55EEDI_PORT=" + port +
+  *error = "K55EEDI_PORT=" + shown(port) +
            ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, or "
            "gpio:LABEL for the GPIO chip with that label)";
   return nullptr;

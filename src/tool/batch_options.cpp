@@ -1,5 +1,6 @@
 #include "tool/batch_options.h"
 
+#include "model/shown.h"
 #include "tool/common.h"
 #include "tool/nearest.h"
 
@@ -35,8 +36,8 @@ bool take_number(const NumberOption& option, const std::string& text, std::optio
   value = number_of(text, option.low, option.high);
   if (value) return true;
   *error = std::string("batch: ") + option.name + " takes a whole number from " +
-           std::to_string(option.low) + " to " + std::to_string(option.high) + ", not '" + text +
-           "'";
+           std::to_string(option.low) + " to " + std::to_string(option.high) + ", not '" +
+           shown(text) + "'";
   return false;
 }
 
@@ -72,7 +73,7 @@ std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, st
     } else if (a == "--json") {
       o.json = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      *error = "batch: unknown option '" + a + "'" +
+      *error = "batch: unknown option '" + shown(a) + "'" +
                did_you_mean(a, {"--count", "--step", "--first", "--numbers", "--journal",
                                 "--resume", "--auto", "--dry-run", "--json"});
       return std::nullopt;

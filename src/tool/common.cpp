@@ -13,6 +13,7 @@
 #include "files/configfile.h"
 #include "files/durable.h"
 #include "model/layout.h"
+#include "model/shown.h"
 
 namespace k55 {
 
@@ -65,7 +66,7 @@ bool load_file(const std::string& path, Images& img, Streams io, long long* size
   if (cause == 0 && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     why = kind_of(st.st_mode) + ", not a regular file";
   }
-  io.err << "k55tool: cannot read " << path << ": " << why << "\n";
+  io.err << "k55tool: cannot read " << shown(path, kShownNameMax) << ": " << why << "\n";
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include "files/backup.h"
 #include "files/history.h"
 #include "model/settings.h"
+#include "model/shown.h"
 #include "tool/batch.h"
 #include "tool/common.h"
 #include "tool/history.h"
@@ -242,7 +243,7 @@ Parsed parse(const std::vector<std::string>& args, const CommandShape& shape) {
     } else if (a.size() > 1 && a[0] == '-') {
       std::vector<std::string> known = shape.flags;
       known.insert(known.end(), shape.valued.begin(), shape.valued.end());
-      p.problem = command + ": unknown option '" + a + "'" + did_you_mean(a, known);
+      p.problem = command + ": unknown option '" + shown(a) + "'" + did_you_mean(a, known);
     } else {
       p.words.push_back(a);
     }
@@ -318,7 +319,8 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   std::string error;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup =
+      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
@@ -398,8 +400,8 @@ int history(const Parsed& p, Streams io, const Environment& env) {
   if (const auto pn = p.values.find("--pn"); pn != p.values.end()) {
     if (pn->second.empty() || pn->second.size() > 7 ||
         !std::all_of(pn->second.begin(), pn->second.end(), ::isdigit)) {
-      return usage(
-          io, "history: --pn takes a pager number of up to 7 digits, not '" + pn->second + "'");
+      return usage(io, "history: --pn takes a pager number of up to 7 digits, not '" +
+                           shown(pn->second) + "'");
     }
     filter.pn = std::string(7 - pn->second.size(), '0') + pn->second;
   }
@@ -408,7 +410,7 @@ int history(const Parsed& p, Streams io, const Environment& env) {
       return usage(io,
                    "history: --since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ (UTC), "
                    "not '" +
-                       since->second + "'");
+                       shown(since->second) + "'");
     }
     filter.since = since->second;
   }
@@ -441,7 +443,8 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
   if (command == "batch") return batch(args, io, env, stop_signals);
   const CommandShape* shape = shape_of(command);
   if (shape == nullptr) {
-    return usage(io, "unknown command '" + command + "'" + did_you_mean(command, command_names()));
+    return usage(
+        io, "unknown command '" + shown(command) + "'" + did_you_mean(command, command_names()));
   }
   const Parsed p = parse(args, *shape);
   if (!p.problem.empty()) return usage(io, p.problem);
