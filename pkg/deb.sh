@@ -27,6 +27,7 @@ depends=$(cd "$work" && dpkg-shlibdeps -O "$stage/usr/bin/k55eedi" "$stage/usr/b
   sed -n 's/^shlibs:Depends=//p')
 
 mkdir -p "$stage/DEBIAN"
+install -m 0755 "$here/postinst" "$stage/DEBIAN/postinst"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
   -e "s/@SIZE@/$size/" "$here/control" >"$stage/DEBIAN/control"

@@ -123,7 +123,9 @@ bool open_parallel_port(LinkSetup& setup, const Environment& env, const std::str
   return open_real(setup, env, error, [&] {
     std::unique_ptr<PpdevPort> port = PpdevPort::open(path, error, in_use, notice);
     if (!port) return false;
-    setup.description = path + (port->shared() ? " shared with lp" : "");
+    // lp waits behind the claim, and what it was sent meanwhile runs once the port is let go.
+    setup.description =
+        path + (port->shared() ? " shared with lp: a print job runs after the release" : "");
     setup.device = std::move(port);
     return true;
   });

@@ -19,6 +19,7 @@
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "programme/system.h"
+#include "transfer/stop_signals.h"
 #include "transfer/transfer.h"
 
 namespace k55 {
@@ -127,6 +128,8 @@ void comwrite(System& sys) {
     progress(sys, Msg::Verifying);
     keep_read_side(sys.img);
   });
+  // A stop signal waits for the write's end, told on the screen.
+  const HeldSignals held(sys.signals);
   const bool verified = write_and_verify(sys.link, img, &relay);
   color(sys.con, 2);
   result(sys, verified ? "ok!" : "fail!");
@@ -139,6 +142,7 @@ void comread(System& sys) {
   if (!powered(sys)) return;
   keep_read_side(sys.img);
   progress(sys, Msg::Reading);
+  const HeldSignals held(sys.signals);
   read_pager(sys.link, sys.img, sys.observer);
   comchkcs(sys);
 }

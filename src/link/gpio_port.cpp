@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "link/gpio_access.h"
+
 namespace k55 {
 
 namespace {
@@ -234,7 +236,7 @@ std::string gpio_open_message(const std::string& path, GpioStep step, int err) {
         return head + "no such GPIO chip (ls /dev/gpiochip* shows the chips there are)";
       case EACCES:
       case EPERM:
-        return head + "no permission (join group gpio: sudo adduser $USER gpio, then log in again)";
+        return head + gpio_permission_advice(node_group(path));
     }
   }
   if ((step == GpioStep::chip || step == GpioStep::line_info) && (err == ENOTTY || err == EINVAL)) {

@@ -25,6 +25,7 @@
 #include "link/cable.h"
 #include "link/clock.h"
 #include "link/lines.h"
+#include "link/usb_printer.h"
 
 namespace k55 {
 
@@ -211,6 +212,10 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string*
   int err = 0;
   if (!is_port_device(path, &err)) {
     *error = err == 0 ? not_a_port(path) : port_open_message(path, OpenStep::open, err);
+    if (is_usb_printer(path)) *error = usb_printer_message(path);
+    // No port here, but a printer cable: that is the cable plugged in.
+    const std::string usb = err == ENOENT ? usb_printer_beside(path) : std::string();
+    if (!usb.empty()) *error = path + ": no such device; " + usb_printer_message(usb);
     return nullptr;
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

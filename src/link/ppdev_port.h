@@ -58,7 +58,8 @@ class PpdevPort : public Port {
   uint8_t read_control() override;
   void write_control(uint8_t value) override;
   // Whether another driver (the printer driver lp, most often) is registered
-  // with the port beside this one: the claim keeps it off the lines.
+  // with the port beside this one: the claim keeps it off the lines only
+  // while it lasts, and a print job it waits with runs once the port is let go.
   bool shared() const { return lock_fd_ >= 0; }
 
  private:

@@ -10,6 +10,7 @@
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "programme/system.h"
+#include "transfer/stop_signals.h"
 #include "transfer/transfer.h"
 
 namespace k55 {
@@ -61,6 +62,7 @@ void result(System& sys, std::string_view word) {
 void read_from_pager(System& sys) {
   dispcommsg5001(sys, Msg5001::Reading);
   sys.con.present();
+  const HeldSignals held(sys.signals);
   read_arrays(sys.link, sys.img, sys.observer);
   result(sys, "ok!");
   dispconfig5001(sys);
@@ -77,6 +79,8 @@ void write_to_pager(System& sys) {
     dispcommsg5001(sys, Msg5001::Verifying);
     sys.con.present();
   });
+  // A stop signal waits for the write's end, told on the screen.
+  const HeldSignals held(sys.signals);
   const bool same = write_arrays_and_verify(sys.link, img, &relay);
   // The edits stay what the editor holds, as the screen shows them, so that a
   // write that did not take is sent again by the next F1; F2 shows the chip.
@@ -135,7 +139,7 @@ void p5001eedi_end(System& sys) {
 
 void p5001eedi(System& sys) {
   p5001eedi_start(sys);
-  while (sys.ed.commode != Step::End) p5001eedi_key(sys, sys.con.read_key());
+  while (goes_on(sys)) p5001eedi_key(sys, sys.con.read_key());
   p5001eedi_end(sys);
 }
 

@@ -9,6 +9,7 @@
 #include "model/record.h"
 #include "programme/editor_state.h"
 #include "transfer/observer.h"
+#include "transfer/stop_signals.h"
 
 namespace k55 {
 
@@ -20,7 +21,15 @@ struct System {
   Console& con;
   Link link;
   CommandObserver* observer = nullptr;
+  // Held during each transfer; none in a test that sends no signal.
+  StopSignals* signals = nullptr;
   Screen& screen() { return con.screen(); }
 };
+
+// A mode's key loop goes on until its end, or until the command that a stop
+// signal came in has ended.
+inline bool goes_on(const System& sys) {
+  return sys.ed.commode != Step::End && (sys.signals == nullptr || !signal_taken(*sys.signals));
+}
 
 }  // namespace k55

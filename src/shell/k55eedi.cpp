@@ -51,7 +51,7 @@ void k55eedi_end(System& sys) {
 
 void k55eedi(System& sys) {
   k55eedi_start(sys);
-  while (sys.ed.commode != Step::End) k55eedi_key(sys, sys.con.read_key());
+  while (goes_on(sys)) k55eedi_key(sys, sys.con.read_key());
   k55eedi_end(sys);
 }
 

@@ -24,64 +24,31 @@
 #include "link/verified.h"
 #include "programme/system.h"
 #include "shell/k55eedi.h"
+#include "transfer/stop_signals.h"
 
 namespace {
 
-void end_now(int sig) {
-  k55::link_emergency_rest();
-  k55::terminal_emergency_restore();
-  _exit(128 + sig);
-}
-
-// SIGTERM, SIGHUP and SIGINT during a transfer: the first lets it finish and
-// verify, the programme ending once it has; a second stops it at the next
-// EEPROM page or array frame boundary. Outside a transfer they end the
-// programme at once, as SIGQUIT always does.
-volatile std::sig_atomic_t in_transfer = 0;
-volatile std::sig_atomic_t first_signal = 0;
-volatile std::sig_atomic_t signals_seen = 0;
-k55::StopRequest stop_request;
-
-void on_stop_signal(int sig) {
-  if (in_transfer == 0) end_now(sig);
-  if (signals_seen == 0) first_signal = sig;
-  signals_seen = signals_seen + 1;
-  if (signals_seen >= 2) stop_request.asked = 1;
-}
-
-// The status line, which also ends the programme at the end of a transfer
-// that a signal came in.
-class GatedStatusLine : public k55::StatusLine {
+// Remembers what the last transfer came to, for the words a stop signal
+// that came in it ends the programme with.
+class LastTransfer : public k55::StatusLine {
  public:
   using StatusLine::StatusLine;
-  void transfer_begin(int bytes, int cells) override {
-    in_transfer = 1;
-    StatusLine::transfer_begin(bytes, cells);
-  }
   void write_verified(const k55::Images& img) override {
     StatusLine::write_verified(img);
-    ended(k55::everything_verified(img) ? "written and verified" : "written; it did not verify");
+    what_ = k55::everything_verified(img) ? "written and verified" : "written; it did not verify";
   }
   void pager_read(const k55::Images& img) override {
     StatusLine::pager_read(img);
-    ended("read");
+    what_ = "read";
   }
   void arrays_read(const k55::Images& img) override {
     StatusLine::arrays_read(img);
-    ended("read");
+    what_ = "read";
   }
+  const char* what() const { return what_; }
 
  private:
-  static void ended(const char* what) {
-    in_transfer = 0;
-    if (first_signal == 0) return;
-    k55::link_emergency_rest();
-    k55::terminal_emergency_restore();
-    std::fprintf(stderr,
-                 "k55eedi: stopped by signal %d once the transfer had ended: the pager was %s\n",
-                 static_cast<int>(first_signal), what);
-    _exit(128 + first_signal);
-  }
+  const char* what_ = "";
 };
 
 // The crash still ends as a crash (core dump, status) once the lines and the
@@ -100,16 +67,8 @@ void on_terminate() {
   std::abort();
 }
 
-void install_handlers() {
-  struct sigaction stop {};
-  stop.sa_handler = on_stop_signal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &stop, nullptr);
-  struct sigaction quit {};
-  quit.sa_handler = end_now;
-  sigemptyset(&quit.sa_mask);
-  sigaction(SIGQUIT, &quit, nullptr);
+void install_handlers(k55::StopSignals& signals) {
+  k55::install_stop_signals(signals, k55::terminal_emergency_restore, k55::SignalWaits::go_on);
   struct sigaction crash {};
   crash.sa_handler = on_crash_signal;
   sigemptyset(&crash.sa_mask);
@@ -172,12 +131,13 @@ int main(int argc, char** argv) {
   if (!setup->warning.empty())
     std::fprintf(stderr, "k55eedi: warning: %s\n", setup->warning.c_str());
   // Before the terminal is taken, so that ncurses keeps to its own signals.
-  install_handlers();
+  static k55::StopSignals signals;
+  install_handlers(signals);
   std::unique_ptr<k55::TerminalConsole> console = k55::TerminalConsole::open(&error);
   if (!console) return fail(error);
   k55::System sys(*console, setup->link());
   k55::TerminalConsole& terminal = *console;
-  GatedStatusLine status(
+  LastTransfer status(
       setup->description,
       [&terminal](const std::string& text) {
         terminal.set_status_line(text);
@@ -190,7 +150,8 @@ int main(int argc, char** argv) {
   status.keep_history(&history, k55::selects_5001(argc, argv) ? "k55eedi 5001" : "k55eedi");
   sys.observer = &status;
   sys.link.meter = &status;
-  sys.link.stop = &stop_request;
+  sys.signals = &signals;
+  sys.link.stop = &signals.stop;
   try {
     try {
       k55::run_mode(sys, argc, argv);
@@ -203,12 +164,19 @@ int main(int argc, char** argv) {
     console.reset();
     std::fprintf(stderr, "k55eedi: interrupted %s: the pager must be written again\n",
                  stopped.what());
-    return 128 + first_signal;
+    return k55::signal_status(signals);
   } catch (const std::exception& e) {  // a failing port (PortError) above all
     console.reset();
     return fail(e.what());
   }
   // Told once the screen is given back, where it stays in sight.
+  if (k55::signal_taken(signals)) {
+    console.reset();
+    std::fprintf(stderr,
+                 "k55eedi: stopped by signal %d once the transfer had ended: the pager was %s\n",
+                 static_cast<int>(signals.first), status.what());
+    return k55::signal_status(signals);
+  }
   if (!status.parting_words().empty()) {
     console.reset();
     std::fprintf(stderr, "k55eedi: no power supply: %s\n", status.parting_words().c_str());

@@ -13,6 +13,7 @@
 #include "link/lines.h"
 #include "tool/common.h"
 #include "tool/json.h"
+#include "tool/signal_notice.h"
 #include "tool/swap_watch.h"
 
 namespace k55 {
@@ -52,12 +53,12 @@ std::string trimmed_answer(std::string line) {
 struct Answers {
   std::istream& in;
   bool shown;
-  const Signals& signals;
+  const StopSignals& signals;
   // The next answer; "q" when the input has ended or a signal came.
   std::string next(Streams io) {
     std::string line;
     if (!std::getline(in, line)) {
-      io.err << (signals.count > 0 ? "\n" : "\nend of input\n");
+      io.err << (signal_taken(signals) ? "\n" : "\nend of input\n");
       return "q";
     }
     if (!shown) io.err << "\n";
@@ -261,7 +262,7 @@ enum class Stop { none, quit, signal, refused, trouble };
 
 class Run {
  public:
-  Run(const BatchOptions& o, const Plan& plan, Journal& journal, Signals& signals, Streams io)
+  Run(const BatchOptions& o, const Plan& plan, Journal& journal, StopSignals& signals, Streams io)
       : o_(o), plan_(plan), journal_(journal), signals_(signals), io_(io) {}
 
   // Every pager of `todo` in turn, until one stops the run.
@@ -278,7 +279,7 @@ class Run {
   const BatchOptions& o_;
   const Plan& plan_;
   Journal& journal_;
-  Signals& signals_;
+  StopSignals& signals_;
   Streams io_;
 };
 
@@ -319,9 +320,9 @@ Stop Run::pager(int64_t k, std::optional<int64_t> off, LinkSetup& setup, const s
     if (verified) ++summary.verified;
     if (!record(k, a)) return Stop::trouble;
     if (verified) return Stop::none;
-    if (signals_.count > 0) return Stop::signal;
+    if (signal_taken(signals_)) return Stop::signal;
     const Again again = ask_again(answers, k, io_);
-    if (again == Again::quit) return signals_.count > 0 ? Stop::signal : Stop::quit;
+    if (again == Again::quit) return signal_taken(signals_) ? Stop::signal : Stop::quit;
     if (again == Again::skip) {
       Attempt skipped;
       skipped.outcome = "skipped";
@@ -343,9 +344,9 @@ Stop Run::go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::stri
   std::string error;
   for (size_t i = 0; i < todo.size(); ++i) {
     const int64_t k = todo[i];
-    if (signals_.count > 0) return Stop::signal;
+    if (signal_taken(signals_)) return Stop::signal;
     if (!o_.automatic && wait_for_pager(answers, plan_, k, io_) == Next::quit)
-      return signals_.count > 0 ? Stop::signal : Stop::quit;
+      return signal_taken(signals_) ? Stop::signal : Stop::quit;
     std::optional<int64_t> off;
     if (i > 0) {
       if (!setup.connect_next(&error)) {
@@ -432,9 +433,9 @@ int start_journal(const BatchOptions& o, const Environment& env, const Plan& pla
 
 int batch_command(const BatchOptions& o, const Environment& env, std::istream& in, Streams io,
                   const BatchSeams& seams) {
-  Signals unsignalled;
-  Signals& signals = seams.signals != nullptr ? *seams.signals : unsignalled;
-  const HeldSignals held(signals);
+  StopSignals unsignalled;
+  StopSignals& signals = seams.signals != nullptr ? *seams.signals : unsignalled;
+  const HeldSignals held(&signals);
   Journal journal(seams.journal);
   RunDescription run;
   std::string text;
@@ -493,7 +494,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   print_summary(batch.summary, o, journal.path(), done && stop == Stop::none, io);
   if (!done || stop != Stop::none)
     io.err << "To go on: " << resume_command(journal.path(), o.automatic) << "\n";
-  if (stop == Stop::signal || signals.count > 0) return signal_status(signals);
+  if (stop == Stop::signal || signal_taken(signals)) return signal_status(signals);
   if (stop == Stop::trouble) return kTrouble;
   return done && stop == Stop::none ? kDone : kRefused;
 }

@@ -13,8 +13,8 @@
 #include "link/link.h"
 #include "tool/batch_options.h"
 #include "tool/journal.h"
-#include "tool/signals.h"
 #include "tool/tool.h"
+#include "transfer/stop_signals.h"
 
 namespace k55 {
 
@@ -22,7 +22,7 @@ namespace k55 {
 // stop signals, the journal's calls.
 struct BatchSeams {
   TransferMeter* meter = nullptr;
-  Signals* signals = nullptr;
+  StopSignals* signals = nullptr;
   JournalCalls journal;
 };
 

@@ -1,5 +1,5 @@
 // k55tool's entry point. A stop signal lets a transfer under way finish
-// (tool/signals.h); whatever ends the programme leaves the pager lines at rest.
+// (transfer/stop_signals.h); whatever ends the programme leaves the pager lines at rest.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,8 +66,9 @@ class Output : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static k55::Signals signals;
-  k55::install_signal_handlers(signals);
+  static k55::StopSignals signals;
+  // A stop signal ends a batch's wait for the operator's answer.
+  k55::install_stop_signals(signals, nullptr, k55::SignalWaits::end);
   hold_closed_streams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   Output output;

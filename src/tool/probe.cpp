@@ -42,20 +42,29 @@ std::string drive_hint(const std::string& sda_drive) {
          "sda_drive=open-drain with an open-drain buffer";
 }
 
-void eeprom_steps(Link& link, const std::string& sda_drive, std::vector<Step>& steps) {
+// A port's inputs float high with nothing on them, so an empty cable reads
+// as a powered pager whose SDA never goes low; what it reads after that is
+// no pager's answer.
+constexpr const char* kNothingOnTheCable =
+    "pin 10 stays high while pin 4 drives SDA low: no pager on the cable (with nothing on it "
+    "every input reads high, pin 12 as powered unless the cable has a pull-down on it), or pins 4 "
+    "and 10 not joined at the EEPROM's SDA; nothing more is tried";
+
+// False when the cable shows nothing on it: the probe goes no further.
+bool eeprom_steps(Link& link, const std::string& sda_drive, std::vector<Step>& steps) {
   // Reset high keeps the EEPROM off the bus: SDA is ours alone.
   set_reset(link);
   set_scl(link);
   set_sda(link);
   steps.push_back({"sda-rest", "SDA high at rest (pins 4 and 10)", sda_in(link),
-                   "pin 10 reads low with SDA released: SDA shorted to ground, or pin 10 not "
-                   "wired"});
+                   "pin 10 reads low with SDA released: SDA shorted to ground, or held low on "
+                   "the pager's side"});
   clr_sda(link);
   const bool followed = !sda_in(link);
   set_sda(link);
-  steps.push_back({"sda-drive", "SDA follows when driven low (pin 4 to pin 10)", followed,
-                   "pin 10 stays high while pin 4 drives SDA low: pins 4 and 10 are not joined "
-                   "at the EEPROM's SDA"});
+  steps.push_back(
+      {"sda-drive", "SDA follows when driven low (pin 4 to pin 10)", followed, kNothingOnTheCable});
+  if (!followed) return false;
   ini_pin(link);
   steps.push_back({"sda-enabled", "SDA free with the EEPROM enabled (reset, pin 2, low)",
                    sda_in(link),
@@ -70,6 +79,7 @@ void eeprom_steps(Link& link, const std::string& sda_drive, std::vector<Step>& s
   release_pin(link);
   const bool answered = !every_byte_reads_ff(image);
   steps.push_back({"eeprom-read", "EEPROM read", answered, kEepromSilent});
+  return true;
 }
 
 void pcf5001_step(Link& link, std::vector<Step>& steps) {
@@ -88,7 +98,9 @@ std::string others_text(const PortDriverState& driver) {
   if (driver.others.empty()) return "no other driver registered";
   std::string text = "also registered:";
   for (const std::string& name : driver.others) text += " " + name;
-  return text + " (the claim keeps it off the lines)";
+  return text +
+         " (kept off the lines only while the claim lasts: a print job sent meanwhile runs onto "
+         "them at the release; unload it to keep it off)";
 }
 
 void print_text(const PortDriverState& driver, const std::vector<Step>& steps, std::ostream& out) {
@@ -139,12 +151,10 @@ int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& dri
   std::vector<Step> steps;
   const bool powered = power_detect(link) == 1;
   steps.push_back({"power", "power detect (pin 12)", powered,
-                   "pin 12 reads low: the pager is off or its battery flat, or pin 12 is not "
-                   "wired; nothing more is tried without power"});
-  if (powered) {
-    eeprom_steps(link, setup.sda_drive, steps);
-    pcf5001_step(link, steps);
-  }
+                   "pin 12 reads low: no pager on the cable, the pager off or its battery "
+                   "flat, or pin 12 not wired through to the pager (a pull-down on it then reads "
+                   "as no power); nothing more is tried without power"});
+  if (powered && eeprom_steps(link, setup.sda_drive, steps)) pcf5001_step(link, steps);
   const bool all = std::all_of(steps.begin(), steps.end(), [](const Step& s) { return s.ok; });
   if (json) {
     print_json(driver, steps, all, setup.description, io.out);

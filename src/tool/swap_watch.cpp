@@ -5,19 +5,19 @@
 namespace k55 {
 
 Watch watch_for_pager(Link& link, std::optional<int64_t> off, int64_t k, const std::string& told,
-                      const Signals& signals, Streams io) {
+                      const StopSignals& signals, Streams io) {
   try {
     if (off) {
       io.err << "Take pager " << *off << " off the cable.\n" << std::flush;
       while (power_detect(link) == 1) {
-        if (signals.count > 0) return Watch::stopped;
+        if (signal_taken(signals)) return Watch::stopped;
         link.clock.delay(kPollCounts);
       }
     }
     if (off || power_detect(link) == 0)
       io.err << "Put pager " << k << " on the cable " << told << ".\n" << std::flush;
     for (int steady = 0; steady < kSettlePolls;) {
-      if (signals.count > 0) return Watch::stopped;
+      if (signal_taken(signals)) return Watch::stopped;
       link.clock.delay(kPollCounts);
       steady = power_detect(link) == 1 ? steady + 1 : 0;
     }

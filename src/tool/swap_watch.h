@@ -8,8 +8,8 @@
 
 #include "link/clock.h"
 #include "link/link.h"
-#include "tool/signals.h"
 #include "tool/tool.h"
+#include "transfer/stop_signals.h"
 
 namespace k55 {
 
@@ -25,6 +25,6 @@ enum class Watch { ready, stopped, failed };
 // until pager k (`told` names its place and numbers) is on it with its power
 // steady. A signal stops the wait; a failing port is told.
 Watch watch_for_pager(Link& link, std::optional<int64_t> off, int64_t k, const std::string& told,
-                      const Signals& signals, Streams io);
+                      const StopSignals& signals, Streams io);
 
 }  // namespace k55

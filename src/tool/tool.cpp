@@ -22,6 +22,7 @@
 #include "tool/history.h"
 #include "tool/json.h"
 #include "tool/nearest.h"
+#include "tool/signal_notice.h"
 
 namespace k55 {
 
@@ -312,7 +313,7 @@ void report_transfer(const std::string& command, const std::string& file, const 
 }
 
 int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
-             Signals& signals) {
+             StopSignals& signals) {
   const bool json = p.flags.count("--json") != 0;
   if (command == "read" && json && p.words[0] == "-") {
     return usage(io, "read: --json takes standard output; give OUT a file name");
@@ -342,7 +343,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   }
   // A read or a write finishes on a first signal, and stops at a page or
   // frame boundary on a second.
-  const HeldSignals held(signals);
+  const HeldSignals held(&signals);
   Dots dots(io.err);
   SignalNotice notice(&dots, signals, io.err, "the " + command);
   link.meter = &notice;
@@ -373,7 +374,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
     report.outcome = "failed";
     report.reason = e.what();
   }
-  if (signals.count > 0) status = signal_status(signals);
+  if (signal_taken(signals)) status = signal_status(signals);
   // A file that could not be loaded is no transfer.
   if (!report.outcome.empty()) {
     report_transfer(command, p.words[0], *setup, report, status, json, env, io);
@@ -382,7 +383,7 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
 }
 
 int batch(const std::vector<std::string>& args, Streams io, const Environment& env,
-          Signals& signals) {
+          StopSignals& signals) {
   std::string error;
   std::optional<BatchOptions> options =
       parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
@@ -427,9 +428,9 @@ void print_help(std::ostream& out) {
 }
 
 int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
-             Signals* signals) {
-  Signals unsignalled;
-  Signals& stop_signals = signals != nullptr ? *signals : unsignalled;
+             StopSignals* signals) {
+  StopSignals unsignalled;
+  StopSignals& stop_signals = signals != nullptr ? *signals : unsignalled;
   if (args.empty()) return usage(io, "no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {

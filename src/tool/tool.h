@@ -15,7 +15,7 @@
 #include "link/link.h"
 #include "link/ppdev_port.h"
 #include "model/images.h"
-#include "tool/signals.h"
+#include "transfer/stop_signals.h"
 
 namespace k55 {
 
@@ -77,7 +77,7 @@ int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& dri
 // `io.in`. A transfer and a batch hold the stop signals of `signals` (when
 // given) and finish as they ask.
 int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
-             Signals* signals = nullptr);
+             StopSignals* signals = nullptr);
 void print_help(std::ostream& out);
 
 }  // namespace k55

@@ -1500,6 +1500,7 @@ def scenario_standin_tool(env):
 
     if not is_gpio(env):
         port_held_by_lp(env)
+    no_pager(env, written, shipped)
 
     trace = os.path.join(env.root, "term.vcd")
     run = subprocess.Popen([env.standin, "--", env.tool, "write", written], cwd=env.work,
@@ -1516,6 +1517,29 @@ def scenario_standin_tool(env):
     check(at_rest(env) in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
     if is_gpio(env):
         gpio_boards(env, written, shipped)
+
+
+def no_pager(env, written, shipped):
+    """A cable with no pager on it: every input as the PC's pull leaves it
+    (high on a parallel port, power pulled down on the GPIO cable). The probe
+    stops where the cable shows nothing and names the likely cause; no command
+    reports success, and the memory behind the cable is untouched."""
+    pager = os.path.join(env.root, "nopager.bin")
+    with open(pager, "wb") as f:
+        f.write(shipped)
+    step = "power detect (pin 12): FAILED (pin 12 reads low: no pager on the cable" if is_gpio(env) else \
+        "SDA follows when driven low (pin 4 to pin 10): FAILED (pin 10 stays high while pin 4 drives SDA low: no pager on the cable"
+    refused = ("No power supply error!",) * 2 if is_gpio(env) else ("nothing answered", "fail!")
+    for args, says in ((["probe"], step), (["read", "nopager.cfg"], refused[0]), (["write", written], refused[1])):
+        r = subprocess.run([env.standin, "--no-pager", "--", env.tool] + args, cwd=env.work,
+                           env=env.process_env({"K55EEDI_PAGER": pager}), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=120)
+        said = r.stdout + r.stderr
+        check(r.returncode != 0 and says in said and "ok!" not in said and ": ok\n" not in said.split("FAILED")[-1],
+              "%s with no pager on the cable: %d %r" % (args[0], r.returncode, said))
+    with open(pager, "rb") as f:
+        check(f.read() == shipped, "the memory behind an empty cable changed")
+    check(not os.path.exists(os.path.join(env.work, "nopager.cfg")), "a read of an empty cable wrote its file")
 
 
 def port_held_by_lp(env):

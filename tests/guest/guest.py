@@ -156,7 +156,7 @@ def start_guest(guest, work, shipped, standin, lp):
         vmlinuz = f.read().strip()
     for name, _, _ in scenarios():
         shutil.copy(shipped, os.path.join(work, name + ".bin"))
-    for extra in ("second", "sigterm", "held"):
+    for extra in ("second", "sigterm", "held", "printjob", "userlp", "userother"):
         shutil.copy(shipped, os.path.join(work, extra + ".bin"))
     shutil.copy(shipped, os.path.join(work, "boot.bin"))
     accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
@@ -235,7 +235,7 @@ def run(build, tool, standin, lp):
     check(("lp" in boot) == lp, "the drivers registered with the port: %s" % boot)
     problems = []
     # With lp registered the port is claimed shared, and the link line says so.
-    link = "link: /dev/parport0" + (" shared with lp" if lp else "")
+    link = "link: /dev/parport0" + (" shared with lp: a print job runs after the release" if lp else "")
     links = {l[2:] for lines in by.values() for l in lines if l.startswith("| link: ")}
     if links != {link} or expected["links"] != {link}:
         problems.append("link lines %s in the guest, %s through the stand-in alone" % (links, expected["links"]))
@@ -274,6 +274,26 @@ def run(build, tool, standin, lp):
                   "| rc after SIGTERM 143", "active none"):
         if wants not in held:
             problems.append("held: no %r in %r" % (wants, held))
+    # A user in group lp programs the pager; one outside it is refused with
+    # advice that, followed, lets the read through.
+    for name, wants in (("userlp", ["| Verifying..................ok!", "rc 0"]),
+                        ("userother", ["| k55tool: /dev/parport0: no permission (join group lp: sudo adduser $USER lp, "
+                                       "then log in again)", "| outside rc 2", "| Read from pager..................ok!",
+                                       "| joined rc 0"])):
+        lines = by.get(name, [])
+        for want in wants:
+            if want not in lines:
+                problems.append("%s: no %r in %r" % (name, want, lines))
+    # lp's job waits behind the write, which verifies; at the release the job
+    # runs and leaves the lines where its last byte put them.
+    if lp:
+        job = by.get("printjob", [])
+        rest = report(inside, "printjob")[0]
+        for wants in ("| write rc 0", "| Verifying..................ok!", "| print rc 0", "active none"):
+            if wants not in job:
+                problems.append("printjob: no %r in %r" % (wants, job))
+        if not rest.startswith("lines not at rest"):
+            problems.append("printjob: the print job left the host %s" % rest)
     before = [l for l in console.splitlines() if "timing violations" in l]
     print("guest run%s: %.0f s; %s" % (" with lp" if lp else "", seconds, "; ".join(before) or "no timing violations before the first pager"))
     check(not problems, "\n".join(problems))

@@ -8,6 +8,7 @@
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
+mkdir -p /etc
 export HOME=/tmp K55EEDI_PORT=/dev/parport0 PATH=/bin
 for m in parport parport_pc ppdev; do insmod /mod/$m.ko || echo "@@ boot insmod $m failed"; done
 grep -q k55lp=1 /proc/cmdline && { insmod /mod/lp.ko || echo "@@ boot insmod lp failed"; }
@@ -83,8 +84,41 @@ held_by_another_logged() {
   cat /tmp/held.err
   rm /tmp/held.err
 }
+# With lp: a print job sent while a write holds the port waits for it; the
+# write verifies, and the job runs onto the lines once the port is let go.
+print_during_write() {
+  k55tool write changed.cfg >/tmp/write.out 2>&1 &
+  writer=$!
+  claimed
+  timeout 60 sh -c 'echo "a print job" >/dev/lp0' &
+  printer=$!
+  wait $writer
+  echo "write rc $?"
+  cat /tmp/write.out
+  wait $printer
+  echo "print rc $?"
+}
 scenario second - second_programme
 scenario sigterm - sigterm_mid_write
 scenario held - held_by_another_logged
+grep -q k55lp=1 /proc/cmdline && scenario printjob - print_during_write
+# Users other than root, with the port's node as Debian's udev rule makes it
+# (root:lp 0660): op is in group lp, guest is not until the advice is followed.
+printf 'root:x:0:0::/root:/bin/sh\nop:x:1000:1000::/tmp/op:/bin/sh\nguest:x:1001:1001::/tmp/guest:/bin/sh\n' >/etc/passwd
+printf 'root:x:0:\nlp:x:7:op\nop:x:1000:\nguest:x:1001:\n' >/etc/group
+chgrp lp /dev/parport0 && chmod 0660 /dev/parport0
+mkdir -p /tmp/op /tmp/guest && chown 1000:1000 /tmp/op && chown 1001:1001 /tmp/guest
+user_in_lp() {
+  su -s /bin/sh op -c 'k55tool write changed.cfg'
+}
+user_outside_lp() {
+  su -s /bin/sh guest -c 'k55tool read /tmp/guest/read.cfg'
+  echo "outside rc $?"
+  sed -i 's/^lp:x:7:op$/lp:x:7:op,guest/' /etc/group  # sudo adduser guest lp
+  su -s /bin/sh guest -c 'k55tool read /tmp/guest/read.cfg'
+  echo "joined rc $?"
+}
+scenario userlp - user_in_lp
+scenario userother - user_outside_lp
 echo "@@ done"
 poweroff -f

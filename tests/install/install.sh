@@ -1,6 +1,7 @@
 #!/bin/sh
 # make install into a staging folder gives stripped programmes that run, the
-# manual pages and the guide under PREFIX; make uninstall takes them away again.
+# manual pages and the guide under PREFIX, the udev rule in /etc; make
+# uninstall takes them away again.
 [ $# -eq 2 ] || { echo "usage: install.sh SOURCE-DIR BUILD-DIR"; exit 2; }
 src=$1
 build=$2
@@ -17,6 +18,9 @@ for f in bin/k55eedi bin/k55tool share/man/man1/k55eedi.1 share/man/man1/k55tool
          share/doc/k55eedi/README.md share/bash-completion/completions/k55tool; do
   [ -f "$root/$f" ] || fail "$f not installed"
 done
+# udev reads no rules under a prefix such as /usr/local: the GPIO rule goes to /etc.
+rule=$stage/etc/udev/rules.d/60-k55eedi-gpio.rules
+grep -q '^SUBSYSTEM=="gpio", .*GROUP="gpio", MODE="0660"$' "$rule" || fail "no GPIO udev rule in /etc"
 for p in k55eedi k55tool; do
   "$root/bin/$p" --version | grep -q "^$p " || fail "$p --version does not run"
   if readelf -S "$root/bin/$p" | grep -q '\.debug_info'; then fail "$p is not stripped"; fi
@@ -47,5 +51,6 @@ got=$(cd "$stage/cwd" && touch box.cfg && completions k55tool write --force bo)
 make -s -C "$src" BUILD="$build" uninstall >"$stage/log" 2>&1 || fail "make uninstall failed"
 left=$(find "$root" -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
+[ ! -e "$rule" ] || fail "the udev rule left after uninstall"
 [ ! -d "$root/share/doc/k55eedi" ] || fail "the guide's folder left after uninstall"
 echo "install: ok"

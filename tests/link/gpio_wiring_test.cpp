@@ -2,13 +2,16 @@
 #include "link/gpio_wiring.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/gpio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
+#include "link/gpio_access.h"
 #include "link/gpio_port.h"
 
 namespace k55 {
@@ -196,6 +199,27 @@ TEST(GpioPort, MissingChipAndAFileThatIsNoChipAreNamed) {
   std::remove(path.c_str());
 }
 
+// Raspberry Pi OS gives the chips to group gpio, Debian to root alone: the
+// advice is the one that works for the node's owner.
+TEST(GpioPort, NoPermissionIsAdvisedAsTheNodeIsOwned) {
+  EXPECT_EQ(gpio_permission_advice("gpio"),
+            "no permission (join group gpio: sudo adduser $USER gpio, then log in again)");
+  for (const char* group : {"root", ""}) {
+    const std::string advice = gpio_permission_advice(group);
+    for (const char* says : {"root's alone", "60-k55eedi-gpio.rules", "addgroup --system gpio",
+                             "udevadm trigger", "adduser $USER gpio"}) {
+      EXPECT_NE(advice.find(says), std::string::npos) << group << ": " << advice;
+    }
+  }
+  const std::string path = ::testing::TempDir() + "owned-" + std::to_string(getpid());
+  std::ofstream(path) << "";
+  const group* own = getgrgid(getgid());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(node_group(path), own->gr_name);
+  EXPECT_EQ(node_group(path + "-missing"), "");
+  std::remove(path.c_str());
+}
+
 // The failures no test machine can provoke, by their error numbers.
 TEST(GpioPort, MessagesSayWhatIsWrong) {
   struct Case {
@@ -205,8 +229,8 @@ TEST(GpioPort, MessagesSayWhatIsWrong) {
   };
   const Case cases[] = {
       {GpioStep::open, ENOENT, "no such GPIO chip"},
-      {GpioStep::open, EACCES, "no permission (join group gpio"},
-      {GpioStep::open, EPERM, "no permission (join group gpio"},
+      {GpioStep::open, EACCES, "no permission ("},
+      {GpioStep::open, EPERM, "no permission ("},
       {GpioStep::chip, ENOTTY, "not a GPIO chip"},
       {GpioStep::request, EBUSY, "a line of the wiring is in use"},
       {GpioStep::request, EINVAL, "cannot request the lines ("},

@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,35 @@ TEST(PpdevPort, WhatIsNoPortIsNotOpened) {
   close(watch);
   close(holder);
   std::remove(path.c_str());
+}
+
+// A USB printer cable, named or lying where the port is missing, is told
+// for what it is, by its device numbers, and never opened.
+TEST(PpdevPort, AUsbPrinterCableIsNamedWithTheCablesThatCanDoTheJob) {
+  const std::filesystem::path dev = ::testing::TempDir() + "dev-" + std::to_string(getpid());
+  std::filesystem::create_directories(dev / "usb");
+  const std::string lp0 = (dev / "usb" / "lp0").string();
+  const std::string other = (dev / "usb" / "lp1").string();
+  if (mknod(lp0.c_str(), S_IFCHR | 0600, makedev(180, 0)) != 0) {
+    std::filesystem::remove_all(dev);
+    GTEST_SKIP() << "no device nodes can be made here: " << std::strerror(errno);
+  }
+  ASSERT_EQ(mknod(other.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);  // not usblp's
+  const std::string named = open_error(lp0);
+  EXPECT_EQ(named.find(lp0 + " is a USB printer cable (usblp)"), 0u) << named;
+  for (const char* says :
+       {"cannot move single lines", "K55EEDI_PORT=/dev/gpiochipN", "K55EEDI_PORT=ftdi"}) {
+    EXPECT_NE(named.find(says), std::string::npos) << says << ": " << named;
+  }
+  EXPECT_EQ(named.find("modprobe"), std::string::npos) << named;
+  const std::string port = (dev / "parport0").string();
+  const std::string beside = open_error(port);
+  EXPECT_EQ(beside.find(port + ": no such device; " + lp0 + " is a USB printer cable"), 0u)
+      << beside;
+  EXPECT_EQ(open_error(other), other + ": not a parallel port device (use /dev/parportN)");
+  std::filesystem::remove(lp0);
+  EXPECT_NE(open_error(port).find("modprobe -a parport_pc ppdev"), std::string::npos);
+  std::filesystem::remove_all(dev);
 }
 
 // The failures no test machine can provoke, by their error numbers.

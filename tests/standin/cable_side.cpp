@@ -23,6 +23,7 @@ PagerCable::PagerCable(pager::VirtualPager& pager)
 
 void PagerCable::attach(pager::VirtualPager& pager) {
   pager_ = &pager;
+  if (!plugged_) return;
   pager_->write_data(data_);
   pager_->write_control(control_);
 }
@@ -37,6 +38,7 @@ void PagerCable::drive(int pin, bool level) {
       level ? static_cast<uint8_t>(reg | def->mask) : static_cast<uint8_t>(reg & ~def->mask);
   if (value == reg) return;
   reg = value;
+  if (!plugged_) return;
   if (def->reg == Reg::data) {
     pager_->write_data(value);
   } else {
@@ -45,6 +47,7 @@ void PagerCable::drive(int pin, bool level) {
 }
 
 bool PagerCable::level(int pin) {
+  if (!plugged_) return true;
   const uint8_t status = pager_->read_status();
   if (pin == kSdaInPin) return (status & cable_line(Line::sda).in_mask) != 0;
   if (pin == cable_line(Line::power).pin) return (status & cable_line(Line::power).mask) != 0;

@@ -28,9 +28,14 @@ class PagerCable : public CableSide {
   void attach(pager::VirtualPager& pager);
   void drive(int pin, bool level) override;
   bool level(int pin) override;
+  bool floats(int) override { return !plugged_; }
+  // No pager on the cable any more: what the PC drives reaches nothing, and
+  // every pin it reads is left to the port's own pull-up.
+  void unplug() { plugged_ = false; }
 
  private:
   pager::VirtualPager* pager_;
+  bool plugged_ = true;
   uint8_t data_;
   uint8_t control_;
 };

@@ -1,11 +1,12 @@
 // ppdev-standin [--device /dev/parportN] [--control SOCKET] [--driver NAME]
-//               [--busy NAME] -- PROGRAM ARGS...
+//               [--busy NAME] [--no-pager] -- PROGRAM ARGS...
 //
 // Runs PROGRAM with a stand-in for the kernel's ppdev driver in place: its
 // open, flock, ioctl and close on the device reach a port model with the
 // virtual pager on the far side of the cable (see runner.h). --driver NAME:
 // another driver, such as lp, is registered with the port. --busy NAME:
 // another driver holds the port throughout, as lp does while it prints.
+// --no-pager: nothing on the cable; every status pin floats high.
 #include "standin/ppdev_model.h"
 #include "standin/runner.h"
 

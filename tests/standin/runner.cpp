@@ -241,6 +241,7 @@ bool put_pager(Standin& s, const std::string& path, const char* fault_names,
     s.cable->attach(pager);
   } else {
     s.cable = std::make_unique<PagerCable>(pager);
+    if (s.options.count("--no-pager") != 0) s.cable->unplug();
     s.port = s.kind.make(*s.cable, s.options, error);
     if (!s.port) return false;
   }
@@ -485,6 +486,11 @@ int parse_options(Standin& s, int argc, char** argv) {
   int i = 1;
   while (i + 1 < argc && std::string(argv[i]) != "--") {
     const std::string option = argv[i];
+    if (option == "--no-pager") {
+      s.options[option] = "";
+      ++i;
+      continue;
+    }
     if (option == "--device") {
       s.device = argv[i + 1];
     } else if (option == "--control" ||
@@ -507,7 +513,8 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
   if (i == 0) {
     std::string own;
     for (const OptionDef& o : kind.options) own += std::string(" [") + o.name + " " + o.value + "]";
-    std::fprintf(stderr, "usage: %s [--device %s] [--control SOCKET]%s -- PROGRAM ARGS...\n",
+    std::fprintf(stderr,
+                 "usage: %s [--device %s] [--control SOCKET] [--no-pager]%s -- PROGRAM ARGS...\n",
                  kind.name, kind.device_form, own.c_str());
     return 2;
   }

@@ -3,6 +3,8 @@
 // with the virtual pager on the far side of the cable. The pager's memory and
 // faults come from K55EEDI_PAGER and K55EEDI_PAGER_FAULT and K55EEDI_TRACE
 // records the pager's lines; PROGRAM gets K55EEDI_PORT set to the device.
+// --no-pager: the cable has no pager on it, so that every input floats as
+// the PC's own pull has it (high, on a parallel port).
 // When PROGRAM has ended, the stand-in says whether the device was let go
 // with its lines at rest, and exits with PROGRAM's status.
 #pragma once

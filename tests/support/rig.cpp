@@ -13,7 +13,7 @@ void Rig::start() {
 }
 
 void Rig::drain(void (*key)(System&, uint16_t)) {
-  while (con.keys_left() > 0 && !ended()) key(sys, con.read_key());
+  while (con.keys_left() > 0 && goes_on(sys)) key(sys, con.read_key());
 }
 
 void Rig::keys(std::initializer_list<uint16_t> words) {

@@ -429,7 +429,7 @@ TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
 // operator's Ctrl+C does.
 class SignalsAt : public TransferMeter {
  public:
-  SignalsAt(Signals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
+  SignalsAt(StopSignals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
   void eeprom_byte() override {
     ++bytes_;
     for (const int b : at_)
@@ -438,7 +438,7 @@ class SignalsAt : public TransferMeter {
   void array_cell() override {}
 
  private:
-  Signals& signals_;
+  StopSignals& signals_;
   std::vector<int> at_;
   int bytes_ = 0;
 };
@@ -469,7 +469,7 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
     const std::string journal = "run" + std::to_string(++n) + ".jsonl";
-    Signals signals;
+    StopSignals signals;
     SignalsAt meter(signals, c.at);
     BatchSeams seams;
     seams.meter = &meter;

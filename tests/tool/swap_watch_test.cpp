@@ -46,7 +46,7 @@ TEST(SwapWatch, TheSettleWaitStartsAgainAtEveryBounce) {
   PowerScript port(levels);
   VirtualClock clock;
   Link link{port, clock};
-  Signals signals;
+  StopSignals signals;
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(watch_for_pager(link, std::nullopt, 0, "(1 of 1)", signals, {out, err}), Watch::ready);
@@ -58,7 +58,7 @@ TEST(SwapWatch, AStopSignalEndsTheWait) {
   PowerScript port(repeated(1, 1000));
   VirtualClock clock;
   Link link{port, clock};
-  Signals signals;
+  StopSignals signals;
   note_signal(signals, SIGTERM);
   std::ostringstream out;
   std::ostringstream err;
