@@ -10,8 +10,8 @@
 //                                 ioctl per register write or status read)
 //   k55bench --port /dev/gpiochipN through that chip's header, default wiring
 //                                 (under gpio-standin: one ioctl per line change
-//                                 or status read)
-// Through a port, the ioctls made are counted as well as the register accesses.
+//                                 or line read)
+// Through a port, the ioctls made are counted as well as the line sets and reads.
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -121,27 +121,26 @@ class CountingClock : public Clock {
   std::vector<uint32_t> asked_;
 };
 
-// Counts the register accesses the line operations make; the ioctls they
+// Counts the line sets and reads the line operations make; the ioctls they
 // cost are counted where they are made (ioctl below).
-class CountingPort : public Port {
+class CountingCable : public Cable {
  public:
-  explicit CountingPort(Port& inner) : inner_(inner) {}
-  uint8_t read_data() override { return ++calls_, inner_.read_data(); }
-  void write_data(uint8_t value) override {
+  explicit CountingCable(Cable& inner) : inner_(inner) {}
+  void set(Line line, bool level) override {
     ++calls_;
-    inner_.write_data(value);
+    inner_.set(line, level);
   }
-  uint8_t read_status() override { return ++calls_, inner_.read_status(); }
-  uint8_t read_control() override { return ++calls_, inner_.read_control(); }
-  void write_control(uint8_t value) override {
+  bool get(Line line) override { return ++calls_, inner_.get(line); }
+  void set_lines(std::span<const LineLevel> levels) override {
     ++calls_;
-    inner_.write_control(value);
+    inner_.set_lines(levels);
   }
+  void flush() override { inner_.flush(); }
   uint64_t calls() const { return calls_; }
   void restart() { calls_ = 0; }
 
  private:
-  Port& inner_;
+  Cable& inner_;
   uint64_t calls_ = 0;
 };
 
@@ -150,11 +149,11 @@ struct Run {
   double cpu_s;
   double minimum_s;
   double floor_s;  // the same delays with no line work
-  uint64_t port_calls;
-  uint64_t ioctls;  // the accesses that reach the device
+  uint64_t line_calls;
+  uint64_t ioctls;  // the calls that reach the device
   double ratio() const { return wall_s / minimum_s; }
   double floor() const { return floor_s / minimum_s; }
-  // What each access that reaches the device cost beyond the delays around it.
+  // What each call that reaches the device cost beyond the delays around it.
   double us_per_call() const { return (wall_s - floor_s) * 1e6 / static_cast<double>(ioctls); }
 };
 
@@ -166,9 +165,9 @@ double replay(const std::vector<uint32_t>& asked) {
 }
 
 template <typename Sequence>
-Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
+Run measure(CountingClock& clock, CountingCable& cable, Sequence sequence) {
   clock.restart();
-  port.restart();
+  cable.restart();
   const uint64_t ioctls0 = g_ioctls.load();
   const uint64_t wall0 = clock_ns(CLOCK_MONOTONIC);
   const uint64_t cpu0 = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
@@ -179,7 +178,7 @@ Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
           cpu / 1e9,
           static_cast<double>(clock.counts()) / kTimerHz,
           replay(clock.asked()),
-          port.calls(),
+          cable.calls(),
           g_ioctls.load() - ioctls0};
 }
 
@@ -188,9 +187,9 @@ Run measure(CountingClock& clock, CountingPort& port, Sequence sequence) {
 void report(const char* name, const Run& run, bool through_port) {
   std::printf(
       "%-13s wall %.4f s, protocol minimum %.4f s, ratio %.4f (floor %.4f), cpu %.3f s (%.2f per "
-      "s), %llu register accesses",
+      "s), %llu line sets and reads",
       name, run.wall_s, run.minimum_s, run.ratio(), run.floor(), run.cpu_s, run.cpu_s / run.wall_s,
-      static_cast<unsigned long long>(run.port_calls));
+      static_cast<unsigned long long>(run.line_calls));
   if (through_port) {
     std::printf(", %llu ioctls, %.1f us each beyond the floor",
                 static_cast<unsigned long long>(run.ioctls), run.us_per_call());
@@ -254,8 +253,8 @@ int main(int argc, char** argv) {
   RealClock real;
   CountingClock clock(real);
   std::unique_ptr<pager::VirtualPager> pager;
-  std::unique_ptr<Port> device;
-  Port* port = nullptr;
+  std::unique_ptr<Cable> device;
+  Cable* cable = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
     std::string error;
     if (std::strstr(argv[2], "gpiochip") != nullptr) {
@@ -267,16 +266,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "k55bench: %s\n", error.c_str());
       return 2;
     }
-    port = device.get();
+    cable = device.get();
     std::printf("through %s\n", argv[2]);
   } else if (argc == 1) {
     pager = std::make_unique<pager::VirtualPager>(clock, pager::as_shipped());
-    port = pager.get();
+    cable = pager.get();
   } else {
     std::fprintf(stderr, "usage: k55bench [--port /dev/parportN | --port /dev/gpiochipN]\n");
     return 2;
   }
-  CountingPort counted(*port);
+  CountingCable counted(*cable);
   Link link{counted, clock};
 
   Images img{};

@@ -18,11 +18,9 @@ std::string value_of(const Environment& env, const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-bool open_trace(LinkSetup& setup, const std::string& path, Port& port, std::string* error) {
+bool open_trace(LinkSetup& setup, const std::string& path, Cable& cable, std::string* error) {
   try {
-    const LineLevels initial =
-        levels_from_registers(port.read_data(), port.read_status(), port.read_control());
-    setup.trace = VcdTrace::open(path, initial, error);
+    setup.trace = VcdTrace::open(path, levels_of(cable), error);
   } catch (const PortError& e) {
     *error = e.what();
     return false;
@@ -98,7 +96,7 @@ bool is_parallel_port(const std::string& port) {
   return port.find('/') != std::string::npos && !names_gpio_chip(port);
 }
 
-// A real port on real time, traced when K55EEDI_TRACE asks, once `device`
+// A real cable on real time, traced when K55EEDI_TRACE asks, once `device`
 // has opened it.
 bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
                const std::function<bool()>& device) {
@@ -109,7 +107,7 @@ bool open_real(LinkSetup& setup, const Environment& env, std::string* error,
   setup.description += ", trace " + trace;
   if (!open_trace(setup, trace, *setup.device, error)) return false;
   try {
-    setup.traced = std::make_unique<TracePort>(*setup.device, *setup.clock, *setup.trace);
+    setup.traced = std::make_unique<TraceCable>(*setup.device, *setup.clock, *setup.trace);
   } catch (const PortError& e) {
     *error = e.what();
     return false;
@@ -186,10 +184,10 @@ bool LinkSetup::reconnect(std::string* error) {
 }
 
 Link LinkSetup::link() {
-  Port* port = pager();
-  if (device) port = device.get();
-  if (traced) port = traced.get();
-  return Link{*port, *clock};
+  Cable* cable = pager();
+  if (device) cable = device.get();
+  if (traced) cable = traced.get();
+  return Link{*cable, *clock};
 }
 
 std::string default_pager_file(const Environment& env) {

@@ -18,10 +18,10 @@
 #include <span>
 #include <string>
 
+#include "link/cable.h"
 #include "link/clock.h"
 #include "link/emergency.h"
 #include "link/link.h"
-#include "link/port.h"
 #include "link/ppdev_port.h"
 #include "link/vcd_trace.h"
 #include "pager/box.h"
@@ -35,8 +35,8 @@ struct LinkSetup {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<VcdTrace> trace;
   std::unique_ptr<pager::FilePager> pager_file;  // when the link is virtual
-  std::unique_ptr<Port> device;                  // when the link is a real port
-  std::unique_ptr<TracePort> traced;             // the real port, traced
+  std::unique_ptr<Cable> device;                 // when the link is a real cable
+  std::unique_ptr<TraceCable> traced;            // the real cable, traced
   std::string description;                       // what the link is, for the operator
   std::string warning;    // what the operator should know of the link, or empty
   std::string sda_drive;  // how the GPIO cable drives SDA ("push-pull"), empty on others
@@ -74,7 +74,7 @@ struct LinkOption {
 };
 
 // One kind of link that K55EEDI_PORT chooses. A new cable is a row of
-// link_kinds() and a port of its own in link/.
+// link_kinds() and a Cable of its own in link/.
 struct LinkKind {
   const char* name;
   // Whether this K55EEDI_PORT value names a link of this kind.

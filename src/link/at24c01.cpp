@@ -55,7 +55,7 @@ void ack_in(Link& link) {
 // Takes the bus: reset low, then a stop. Bus idle on exit.
 void ini_pin(Link& link) {
   clr_reset(link);
-  delay_counts(link, kBusTake);
+  delay(link, kBusTake);
   e2stop(link);
 }
 
@@ -157,7 +157,7 @@ void wr_8bytes(Link& link, const Image& databufout, uint8_t eepage, uint8_t eewa
     count_byte(link);
   }
   e2stop(link);
-  delay_counts(link, kLongWait);
+  delay(link, kLongWait);
 }
 
 // Sixteen page writes, word addresses 0, 8, ..., 120. A stop asked is taken

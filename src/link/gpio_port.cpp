@@ -31,7 +31,7 @@ constexpr uint64_t bit(int wire) {
 constexpr uint64_t output_bits() {
   uint64_t bits = 0;
   for (int i = 0; i < kWireCount; ++i) {
-    if (kWires[i].output()) bits |= bit(i);
+    if (kWires[i].output) bits |= bit(i);
   }
   return bits;
 }
@@ -39,18 +39,9 @@ constexpr uint64_t output_bits() {
 constexpr uint64_t rest_bits() {
   uint64_t bits = 0;
   for (int i = 0; i < kWireCount; ++i) {
-    if (kWires[i].output() && rest_level(kWires[i].wire)) bits |= bit(i);
+    if (kWires[i].output && rest_level(kWires[i].wire)) bits |= bit(i);
   }
   return bits;
-}
-
-// The register value the rest levels give.
-constexpr uint8_t rest_register(Reg reg) {
-  uint8_t value = 0;
-  for (const WireDef& def : kWires) {
-    if (def.reg == reg && rest_level(def.wire)) value |= def.mask;
-  }
-  return value;
 }
 
 static_assert(kWireCount <= GPIO_V2_LINES_MAX);
@@ -141,7 +132,7 @@ bool check_lines(int fd, const GpioChip& chip, const GpioWiring& wiring, std::st
 
 // The flags line `wire` is requested with.
 uint64_t line_flags(const GpioWiring& wiring, int wire) {
-  if (kWires[wire].output()) {
+  if (kWires[wire].output) {
     const bool open_drain = kWires[wire].wire == Wire::sda && wiring.sda_drive == Drive::open_drain;
     return GPIO_V2_LINE_FLAG_OUTPUT | (open_drain ? GPIO_V2_LINE_FLAG_OPEN_DRAIN : 0);
   }
@@ -282,11 +273,7 @@ std::unique_ptr<GpioPort> GpioPort::open(const std::string& path, const GpioWiri
   return std::unique_ptr<GpioPort>(new GpioPort(req.fd, std::move(chip)));
 }
 
-GpioPort::GpioPort(int fd, GpioChip chip)
-    : fd_(fd),
-      chip_(std::move(chip)),
-      data_(rest_register(Reg::data)),
-      control_(rest_register(Reg::control)) {}
+GpioPort::GpioPort(int fd, GpioChip chip) : fd_(fd), chip_(std::move(chip)), driven_(rest_bits()) {}
 
 GpioPort::~GpioPort() {
   int expected = fd_;
@@ -297,46 +284,30 @@ void GpioPort::fail(const char* what) const {
   throw PortError(chip_.path + ": " + what + " failed (" + std::strerror(errno) + ")");
 }
 
-// Only the wires whose bit changed are set, all in one call.
-void GpioPort::drive(Reg reg, uint8_t before, uint8_t after) {
-  gpio_v2_line_values values{};
-  for (int i = 0; i < kWireCount; ++i) {
-    const WireDef& def = kWires[i];
-    if (def.reg != reg || ((before ^ after) & def.mask) == 0) continue;
-    values.mask |= bit(i);
-    if (after & def.mask) values.bits |= bit(i);
+void GpioPort::set(Line line, bool level) {
+  const LineLevel one{line, level};
+  set_lines({&one, 1});
+}
+
+void GpioPort::set_lines(std::span<const LineLevel> levels) {
+  uint64_t after = driven_;
+  for (const LineLevel& l : levels) {
+    const uint64_t wire = bit(wire_of(l.line, false));
+    after = l.level ? after | wire : after & ~wire;
   }
+  gpio_v2_line_values values{after, after ^ driven_};
   if (values.mask != 0 && ioctl(fd_, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) < 0) {
     fail("setting the lines");
   }
+  driven_ = after;
 }
 
-void GpioPort::write_data(uint8_t value) {
-  drive(Reg::data, data_, value);
-  data_ = value;
-}
-
-void GpioPort::write_control(uint8_t value) {
-  drive(Reg::control, control_, value);
-  control_ = value;
-}
-
-uint8_t GpioPort::read_status() {
-  gpio_v2_line_values values{};
-  for (int i = 0; i < kWireCount; ++i) {
-    if (!kWires[i].output()) values.mask |= bit(i);
-  }
+bool GpioPort::get(Line line) {
+  const int wire = wire_of(line, true);
+  if (kWires[wire].output) return (driven_ & bit(wire)) != 0;
+  gpio_v2_line_values values{0, bit(wire)};
   if (ioctl(fd_, GPIO_V2_LINE_GET_VALUES_IOCTL, &values) < 0) fail("reading the lines");
-  uint8_t status = 0;
-  for (int i = 0; i < kWireCount; ++i) {
-    const WireDef& def = kWires[i];
-    if (def.output()) continue;
-    bool level = (values.bits & bit(i)) != 0;
-    // The parallel port shows pin 11 inverted; the protocols expect that.
-    if (def.wire == Wire::read_data) level = !level;
-    if (level) status |= def.mask;
-  }
-  return status;
+  return (values.bits & bit(wire)) != 0;
 }
 
 void gpio_emergency_rest() {

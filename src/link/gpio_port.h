@@ -3,9 +3,8 @@
 // the programme alone while the object lives, the outputs at their rest
 // levels from the first instant, and put at rest before they are released
 // (what they do then is the chip's: many become inputs, so the cable's pull
-// resistors hold them at rest). The parallel port's registers are kept as
-// latches, so the line operations work unchanged; status bit 7 shows read
-// data inverted, as the port does.
+// resistors hold them at rest). Each cable line is one wire, read data at
+// its pin's level.
 #pragma once
 
 #include <linux/gpio.h>
@@ -13,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "link/cable.h"
 #include "link/gpio_wiring.h"
-#include "link/port.h"
 
 namespace k55 {
 
@@ -51,7 +50,7 @@ std::string gpio_chip_warning(const GpioChip& chip);
 // their bias; `consumer` is the name other programmes see the lines held by.
 gpio_v2_line_request gpio_line_request(const GpioWiring& wiring, const std::string& consumer);
 
-class GpioPort : public Port {
+class GpioPort : public Cable {
  public:
   // nullptr, with the reason in *error, when the wires cannot be taken;
   // *in_use, when given, is set when another programme holds one of them.
@@ -63,20 +62,18 @@ class GpioPort : public Port {
   GpioPort& operator=(const GpioPort&) = delete;
 
   const GpioChip& chip() const { return chip_; }
-  uint8_t read_data() override { return data_; }
-  void write_data(uint8_t value) override;
-  uint8_t read_status() override;
-  uint8_t read_control() override { return control_; }
-  void write_control(uint8_t value) override;
+  // A line set to the level it has is left alone.
+  void set(Line line, bool level) override;
+  bool get(Line line) override;
+  // The lines that change, in one call.
+  void set_lines(std::span<const LineLevel> levels) override;
 
  private:
   GpioPort(int fd, GpioChip chip);
-  void drive(Reg reg, uint8_t before, uint8_t after);
   [[noreturn]] void fail(const char* what) const;
   int fd_;  // the request's: every wire
   GpioChip chip_;
-  uint8_t data_;
-  uint8_t control_;
+  uint64_t driven_;  // the level of each output, a bit per wire indexed as kWires
 };
 
 // Puts the wires of the request at rest and releases them. Async-signal-safe.

@@ -84,7 +84,7 @@ bool parse_setting(Parse& p, std::string_view name, std::string_view value, bool
     *known = false;
     return false;
   }
-  if (kWires[wire].output()) {
+  if (kWires[wire].output) {
     *error = shown(name) + ": only an input has a bias (sda_in, power, read_data)";
     return false;
   }

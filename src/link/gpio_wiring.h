@@ -1,6 +1,5 @@
 // The cable on a GPIO header: which line of the GPIO chip carries each wire.
-// The wires keep the parallel-port cable's names and its register bits, so
-// the line operations and the protocols see the same port on either cable.
+// The wires keep the parallel-port cable's names, each in place of its pin.
 #pragma once
 
 #include <array>
@@ -35,16 +34,15 @@ inline constexpr int kWireCount = 12;
 struct WireDef {
   Wire wire;
   const char* name;  // as K55EEDI_GPIO names it
-  Reg reg;           // the port register bit that stands for the wire
-  uint8_t mask;
-  int pin;  // the parallel-port pin the wire replaces
-  constexpr bool output() const { return reg != Reg::status; }
+  Line line;         // the cable line it carries
+  int pin;           // the parallel-port pin the wire replaces
+  bool output;       // the PC drives it; else the PC reads it
 };
 
 namespace detail {
 constexpr WireDef from_cable(Wire wire, Line line) {
-  const LineDef& def = cable_line(line);
-  return {wire, def.name, def.reg, def.mask, def.pin};
+  const LineDef& def = line_def(line);
+  return {wire, def.name, line, def.pin, def.driven};
 }
 }  // namespace detail
 
@@ -58,7 +56,7 @@ inline constexpr WireDef kWires[kWireCount] = {
     detail::from_cable(Wire::mhz_enable, Line::mhz_enable),
     detail::from_cable(Wire::p09, Line::p09),
     detail::from_cable(Wire::p16, Line::p16),
-    {Wire::sda_in, "sda_in", Reg::status, cable_line(Line::sda).in_mask, 10},
+    {Wire::sda_in, "sda_in", Line::sda, kSdaInPin, false},
     detail::from_cable(Wire::power, Line::power),
     detail::from_cable(Wire::read_data, Line::read_data),
 };
@@ -69,11 +67,16 @@ constexpr const WireDef& wire_def(Wire wire) {
 
 // The level each wire the PC drives rests at: the cable's rest levels.
 constexpr bool rest_level(Wire wire) {
-  const WireDef& def = wire_def(wire);
-  for (const RestLevel& r : kRestLevels) {
-    if (cable_line(r.line).reg == def.reg && cable_line(r.line).mask == def.mask) return r.level;
+  return wire_def(wire).output && rest_level(wire_def(wire).line);
+}
+
+// The wire the PC drives `line` on, or reads it on (sda_in for sda).
+constexpr int wire_of(Line line, bool reading) {
+  if (reading && line == Line::sda) return static_cast<int>(Wire::sda_in);
+  for (int i = 0; i < kWireCount; ++i) {
+    if (kWires[i].line == line) return i;
   }
-  return false;
+  return -1;
 }
 
 // How the line of sda drives the bus: both levels, or low only (high

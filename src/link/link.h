@@ -1,12 +1,12 @@
-// The link seam: the port registers and the clock that times the lines.
+// The link seam: the cable's lines and the clock that times them.
 #pragma once
 
 #include <csignal>
 #include <stdexcept>
 #include <string>
 
+#include "link/cable.h"
 #include "link/clock.h"
-#include "link/port.h"
 
 namespace k55 {
 
@@ -35,7 +35,7 @@ class TransferStopped : public std::runtime_error {
 };
 
 struct Link {
-  Port& port;
+  Cable& cable;
   Clock& clock;
   TransferMeter* meter = nullptr;
   const StopRequest* stop = nullptr;

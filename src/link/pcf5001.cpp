@@ -15,17 +15,17 @@ constexpr uint8_t kWrite = 0;
 
 // 49 counts: data set-up, frame start, read turnaround, the P16 pulse.
 void wait_setup(Link& link) {
-  delay_counts(link, kLineSettle);
+  delay(link, kLineSettle);
 }
 
 // 78 counts: clock high, clock low.
 void wait_half_bit(Link& link) {
-  delay_counts(link, kHalfBit);
+  delay(link, kHalfBit);
 }
 
 // 11931 counts: the MHz-enable pulse, one step of the reset wait.
 void wait_pulse(Link& link) {
-  delay_counts(link, kLongWait);
+  delay(link, kLongWait);
 }
 
 // Direction bit, then the array number high bit first: 1 = 01, 2 = 10, 3 = 11.

@@ -31,18 +31,23 @@ namespace k55 {
 
 namespace {
 
+// The register bits of `line` at `level`.
+constexpr uint8_t bits_at(const PortBit& bit, bool level) {
+  return level != bit.inverted ? bit.mask : 0;
+}
+
 constexpr uint8_t rest_bits(Reg reg) {
   uint8_t bits = 0;
-  for (const RestLevel& r : kRestLevels) {
-    if (cable_line(r.line).reg == reg && r.level) bits |= cable_line(r.line).mask;
+  for (const LineLevel& r : kRestLevels) {
+    if (port_bit(r.line).reg == reg) bits |= bits_at(port_bit(r.line), r.level);
   }
   return bits;
 }
 
 constexpr uint8_t driven_bits(Reg reg) {
   uint8_t bits = 0;
-  for (const RestLevel& r : kRestLevels) {
-    if (cable_line(r.line).reg == reg) bits |= cable_line(r.line).mask;
+  for (const LineLevel& r : kRestLevels) {
+    if (port_bit(r.line).reg == reg) bits |= port_bit(r.line).mask;
   }
   return bits;
 }
@@ -58,9 +63,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // sees the two lines move at once, wherever the run left them.
 void rest_and_release(int fd) {
   unsigned char data = 0;
-  const uint8_t scl = cable_line(Line::scl).mask;
-  if (ioctl(fd, PPRDATA, &data) == 0 && (data & scl) == 0) {
-    data |= scl;
+  const PortBit& scl = port_bit(Line::scl);
+  if (ioctl(fd, PPRDATA, &data) == 0 && (data & scl.mask) != bits_at(scl, true)) {
+    data = static_cast<uint8_t>((data & ~scl.mask) | bits_at(scl, true));
     ioctl(fd, PPWDATA, &data);
     const timespec settle{0, static_cast<long>(counts_to_ns(kLineSettle))};
     nanosleep(&settle, nullptr);
@@ -269,29 +274,61 @@ void PpdevPort::write_register(unsigned long request, uint8_t value, const char*
 
 // Nobody else drives the claimed port's outputs, so what was last written
 // is what the register holds.
-uint8_t PpdevPort::read_data() {
-  if (!data_) data_ = read_register(PPRDATA, "reading the data register");
-  return *data_;
-}
-
-void PpdevPort::write_data(uint8_t value) {
-  write_register(PPWDATA, value, "writing the data register");
-  data_ = value;
-}
-
-// The inputs change by themselves: read each time.
-uint8_t PpdevPort::read_status() {
-  return read_register(PPRSTATUS, "reading the status register");
-}
-
-uint8_t PpdevPort::read_control() {
+uint8_t& PpdevPort::latch(Reg reg) {
+  if (reg == Reg::status) throw PortError(path_ + ": the status register cannot be written");
+  if (reg == Reg::data) {
+    if (!data_) data_ = read_register(PPRDATA, "reading the data register");
+    return *data_;
+  }
   if (!control_) control_ = read_register(PPRCONTROL, "reading the control register");
   return *control_;
 }
 
-void PpdevPort::write_control(uint8_t value) {
-  write_register(PPWCONTROL, value, "writing the control register");
-  control_ = value;
+void PpdevPort::write_latch(Reg reg, uint8_t value) {
+  uint8_t& held = latch(reg);
+  if (reg == Reg::data) {
+    write_register(PPWDATA, value, "writing the data register");
+  } else {
+    write_register(PPWCONTROL, value, "writing the control register");
+  }
+  held = value;
+}
+
+namespace {
+
+uint8_t with_line(uint8_t value, const PortBit& bit, bool level) {
+  return static_cast<uint8_t>((value & ~bit.mask) | bits_at(bit, level));
+}
+
+}  // namespace
+
+void PpdevPort::set(Line line, bool level) {
+  const PortBit& bit = port_bit(line);
+  write_latch(bit.reg, with_line(latch(bit.reg), bit, level));
+}
+
+void PpdevPort::set_lines(std::span<const LineLevel> levels) {
+  for (const Reg reg : {Reg::data, Reg::control, Reg::status}) {
+    bool touched = false;
+    uint8_t value = 0;
+    for (const LineLevel& l : levels) {
+      const PortBit& bit = port_bit(l.line);
+      if (bit.reg != reg) continue;
+      if (!touched) value = latch(reg);
+      touched = true;
+      value = with_line(value, bit, l.level);
+    }
+    if (touched) write_latch(reg, value);
+  }
+}
+
+// The inputs change by themselves: the status is read each time.
+bool PpdevPort::get(Line line) {
+  const PortBit& bit = line == Line::sda ? kSdaInBit : port_bit(line);
+  const uint8_t value = bit.reg == Reg::status
+                            ? read_register(PPRSTATUS, "reading the status register")
+                            : latch(bit.reg);
+  return ((value & bit.mask) != 0) != bit.inverted;
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // A real parallel port through Linux ppdev (/dev/parportN): claimed while
 // the object lives (exclusively, unless another driver such as lp shares the
-// port), its lines put at rest and the port released when it goes. The data
-// and control registers are kept as latches, read from the port once and
-// then written through, so a line change costs one ioctl instead of a read
-// and a write.
+// port), its lines put at rest and the port released when it goes. Only here
+// are the cable's lines register bits. The data and control registers are
+// kept as latches, read from the port once and then written through, so a
+// line change costs one ioctl instead of a read and a write.
 #pragma once
 
 #include <functional>
@@ -12,10 +12,36 @@
 #include <string>
 #include <vector>
 
+#include "link/cable.h"
 #include "link/emergency.h"
-#include "link/port.h"
 
 namespace k55 {
+
+enum class Reg : uint8_t { data, status, control };
+
+// The port register bit a line of the cable is on, by the line's pin.
+struct PortBit {
+  Line line;
+  Reg reg;
+  uint8_t mask;
+  bool inverted;  // the bit reads 1 while the pin is low
+};
+
+// Indexed as kLines: the bit each line is driven on, or read on.
+inline constexpr PortBit kPortBits[kLineCount] = {
+    {Line::reset, Reg::data, 0x01, false},       {Line::scl, Reg::data, 0x02, false},
+    {Line::sda, Reg::data, 0x04, false},         {Line::clock, Reg::data, 0x08, false},
+    {Line::data_enable, Reg::data, 0x10, false}, {Line::write_data, Reg::data, 0x20, false},
+    {Line::mhz_enable, Reg::data, 0x40, false},  {Line::p09, Reg::data, 0x80, false},
+    {Line::p16, Reg::control, 0x04, false},      {Line::power, Reg::status, 0x20, false},
+    {Line::read_data, Reg::status, 0x80, true},
+};
+// SDA read back, on kSdaInPin.
+inline constexpr PortBit kSdaInBit{Line::sda, Reg::status, 0x40, false};
+
+constexpr const PortBit& port_bit(Line line) {
+  return kPortBits[static_cast<int>(line)];
+}
 
 // The steps of taking a port, each with its own way of failing: the
 // shared claim is the one made when the exclusive claim is refused.
@@ -41,7 +67,7 @@ std::string port_holder(const std::string& path,
 // named as port_holder names it.
 std::string claim_wait_notice(const std::string& path, const std::string& holder);
 
-class PpdevPort : public Port {
+class PpdevPort : public Cable {
  public:
   // nullptr, with the reason in *error, when the port cannot be taken;
   // *in_use, when given, is set when another programme holds it. Without
@@ -52,11 +78,11 @@ class PpdevPort : public Port {
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;
 
-  uint8_t read_data() override;
-  void write_data(uint8_t value) override;
-  uint8_t read_status() override;
-  uint8_t read_control() override;
-  void write_control(uint8_t value) override;
+  // Every set is written to the port, changed or not.
+  void set(Line line, bool level) override;
+  bool get(Line line) override;
+  // One write for each register the lines are on.
+  void set_lines(std::span<const LineLevel> levels) override;
   // Whether another driver (the printer driver lp, most often) is registered
   // with the port beside this one: the claim keeps it off the lines only
   // while it lasts, and a print job it waits with runs once the port is let go.
@@ -67,6 +93,10 @@ class PpdevPort : public Port {
   [[noreturn]] void fail(const char* what) const;
   uint8_t read_register(unsigned long request, const char* what) const;
   void write_register(unsigned long request, uint8_t value, const char* what) const;
+  // What the data or control register holds, read from the port the first
+  // time; the status register is the inputs', never written.
+  uint8_t& latch(Reg reg);
+  void write_latch(Reg reg, uint8_t value);
   int fd_;
   int lock_fd_;
   std::string path_;

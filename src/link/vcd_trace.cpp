@@ -19,30 +19,7 @@ char wire_id(int index) {
   return static_cast<char>('a' + index);
 }
 
-// A line that reads back is learnt from its input: SDA out on the data
-// register is not the bus level.
-bool level_in(Line line, uint8_t value) {
-  const LineDef& def = cable_line(line);
-  if (def.in_mask != 0) return (value & def.in_mask) != 0;
-  return ((value & def.mask) != 0) != def.inverted;
-}
-
-// The register a line's level is learnt from.
-Reg source_of(Line line) {
-  return cable_line(line).in_mask != 0 ? Reg::status : cable_line(line).reg;
-}
-
 }  // namespace
-
-LineLevels levels_from_registers(uint8_t data, uint8_t status, uint8_t control) {
-  const uint8_t values[] = {data, status, control};
-  LineLevels levels{};
-  for (const LineDef& def : kCable) {
-    levels[static_cast<int>(def.line)] =
-        level_in(def.line, values[static_cast<int>(source_of(def.line))]);
-  }
-  return levels;
-}
 
 // --- the file -------------------------------------------------------------
 
@@ -72,7 +49,7 @@ VcdTrace::VcdTrace(std::FILE* file, std::string path, const LineLevels& initial)
   std::setvbuf(file_, nullptr, _IOLBF, BUFSIZ);
   std::fputs("$version k55eedi $end\n$timescale 1 ns $end\n$scope module pager $end\n", file_);
   for (int i = 0; i < kLineCount; ++i) {
-    std::fprintf(file_, "$var wire 1 %c %s $end\n", wire_id(i), kCable[i].name);
+    std::fprintf(file_, "$var wire 1 %c %s $end\n", wire_id(i), kLines[i].name);
   }
   std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_);
   for (int i = 0; i < kLineCount; ++i) std::fprintf(file_, "%d%c\n", levels_[i], wire_id(i));
@@ -100,53 +77,32 @@ void VcdTrace::line_changed(Line line, bool level, uint64_t t_ns) {
   std::fprintf(file_, "%d%c\n", level, wire_id(i));
 }
 
-// --- the port decorator ---------------------------------------------------
+// --- the cable decorator --------------------------------------------------
 
-TracePort::TracePort(Port& inner, const Clock& clock, LineObserver& observer)
-    : inner_(inner),
-      clock_(clock),
-      observer_(observer),
-      data_(inner.read_data()),
-      levels_(levels_from_registers(data_, inner.read_status(), inner.read_control())) {}
+TraceCable::TraceCable(Cable& inner, const Clock& clock, LineObserver& observer)
+    : inner_(inner), clock_(clock), observer_(observer), levels_(levels_of(inner)) {}
 
-void TracePort::report(Reg reg, uint8_t value) {
-  const uint64_t t = clock_.now_ns();
-  for (const LineDef& def : kCable) {
-    if (source_of(def.line) != reg) continue;
-    const bool level = level_in(def.line, value);
-    bool& known = levels_[static_cast<int>(def.line)];
-    if (known == level) continue;
-    known = level;
-    observer_.line_changed(def.line, level, t);
-  }
+void TraceCable::report(Line line, bool level) {
+  bool& known = levels_[static_cast<int>(line)];
+  if (known == level) return;
+  known = level;
+  observer_.line_changed(line, level, clock_.now_ns());
 }
 
-uint8_t TracePort::read_data() {
-  return inner_.read_data();
+void TraceCable::set(Line line, bool level) {
+  inner_.set(line, level);
+  report(line, level);
 }
 
-void TracePort::write_data(uint8_t value) {
-  inner_.write_data(value);
-  report(Reg::data, value);
-  const bool sda_moved = ((data_ ^ value) & cable_line(Line::sda).mask) != 0;
-  data_ = value;
-  // The bus level follows SDA out unless the EEPROM holds it low: ask the status.
-  if (sda_moved) read_status();
+void TraceCable::set_lines(std::span<const LineLevel> levels) {
+  inner_.set_lines(levels);
+  for (const LineLevel& l : levels) report(l.line, l.level);
 }
 
-uint8_t TracePort::read_status() {
-  const uint8_t value = inner_.read_status();
-  report(Reg::status, value);
-  return value;
-}
-
-uint8_t TracePort::read_control() {
-  return inner_.read_control();
-}
-
-void TracePort::write_control(uint8_t value) {
-  inner_.write_control(value);
-  report(Reg::control, value);
+bool TraceCable::get(Line line) {
+  const bool level = inner_.get(line);
+  report(line, level);
+  return level;
 }
 
 }  // namespace k55

@@ -10,16 +10,8 @@
 
 #include "link/cable.h"
 #include "link/clock.h"
-#include "link/port.h"
 
 namespace k55 {
-
-// One level per cable line, indexed as kCable.
-using LineLevels = std::array<bool, kLineCount>;
-
-// The lines as three register values show them: sda the bus level (status
-// bit 6), read_data the pin level (status bit 7 inverted).
-LineLevels levels_from_registers(uint8_t data, uint8_t status, uint8_t control);
 
 class VcdTrace : public LineObserver {
  public:
@@ -42,26 +34,24 @@ class VcdTrace : public LineObserver {
   uint64_t last_ns_ = 0;
 };
 
-// The real port seen through a trace: the driven lines are reported as they
-// are written, the inputs as the status is read.
-class TracePort : public Port {
+// A real cable seen through a trace: each line is reported as it is set
+// and as it is read (the bus level of sda once read).
+class TraceCable : public Cable {
  public:
-  // Reads the three registers for the levels the trace starts from.
-  TracePort(Port& inner, const Clock& clock, LineObserver& observer);
+  // Reads every line for the levels the trace starts from.
+  TraceCable(Cable& inner, const Clock& clock, LineObserver& observer);
   const LineLevels& levels() const { return levels_; }
 
-  uint8_t read_data() override;
-  void write_data(uint8_t value) override;
-  uint8_t read_status() override;
-  uint8_t read_control() override;
-  void write_control(uint8_t value) override;
+  void set(Line line, bool level) override;
+  bool get(Line line) override;
+  void set_lines(std::span<const LineLevel> levels) override;
+  void flush() override { inner_.flush(); }
 
  private:
-  void report(Reg reg, uint8_t value);
-  Port& inner_;
+  void report(Line line, bool level);
+  Cable& inner_;
   const Clock& clock_;
   LineObserver& observer_;
-  uint8_t data_;  // last written: tells when SDA out moved
   LineLevels levels_;
 };
 

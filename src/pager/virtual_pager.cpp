@@ -11,8 +11,6 @@ namespace k55::pager {
 
 namespace {
 
-// Status bits 0 to 2 read 0 and bits 3 and 4 read 1, as with nothing on those pins.
-constexpr uint8_t kStatusFixed = 0x18;
 // 49 counts, less the rounding of a virtual clock at both ends.
 constexpr uint64_t kTwoWireSpacingNs = 41'000;
 // The flip fault: this bit of this EEPROM byte reads back inverted.
@@ -22,8 +20,9 @@ constexpr size_t kEepromBytes = kImageBytes;
 // Contacts being pushed home make and break power in steps this long.
 constexpr uint64_t kBounceStepNs = 4'000'000;
 
-uint8_t mask(Line line) {
-  return cable_line(line).mask;
+// The lines the PC drives, a bit each.
+constexpr uint16_t mask(Line line) {
+  return static_cast<uint16_t>(1u << static_cast<int>(line));
 }
 
 }  // namespace
@@ -54,10 +53,7 @@ struct VirtualPager::Impl {
     decoder.on_stored([this](int) { stored(); });
   }
 
-  bool driven(Line line) const {
-    const LineDef& def = cable_line(line);
-    return ((def.reg == Reg::control ? control : data) & def.mask) != 0;
-  }
+  bool driven(Line line) const { return (lines & mask(line)) != 0; }
   bool level(Line line) const {
     switch (line) {
       case Line::sda:
@@ -95,7 +91,7 @@ struct VirtualPager::Impl {
     seat(t_ns);
     return true;
   }
-  // The chips come up on the lines as the port drives them now.
+  // The chips come up on the lines as the PC drives them now.
   void seat(uint64_t t_ns) {
     arrival.reset();
     eeprom.set_enabled(eeprom_live && !driven(Line::reset));
@@ -118,9 +114,9 @@ struct VirtualPager::Impl {
     }
   }
 
-  void write_data(uint8_t value, uint64_t t_ns);
-  void write_control(uint8_t value, uint64_t t_ns);
-  void two_wire(uint8_t changed, uint64_t t_ns);
+  void drive(uint16_t value, uint64_t t_ns);
+  void drive_p16(bool level, uint64_t t_ns);
+  void two_wire(uint16_t changed, uint64_t t_ns);
   void settle_sda(uint64_t t_ns);
   void decode(std::optional<DecoderEvent> event, uint64_t t_ns);
 
@@ -129,9 +125,8 @@ struct VirtualPager::Impl {
   Memory memory;
   Memory kept;  // what the last store that took left
   PagerLog log;
-  // The port's registers as written; the lines start low.
-  uint8_t data = 0;
-  uint8_t control = 0;
+  // The lines as the PC drives them, a bit each; they start low.
+  uint16_t lines = 0;
   TwoWireBridge bus{false, false};
   EepromModel eeprom;
   DecoderBridge decoder_lines{false, false, false, false};
@@ -152,12 +147,14 @@ struct VirtualPager::Impl {
   std::optional<Arrival> arrival;
 };
 
-void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
-  const uint8_t changed = data ^ value;
-  data = value;
-  for (const LineDef& def : kCable)
-    if (def.reg == Reg::data && def.line != Line::sda && (changed & def.mask) != 0)
-      tell(def.line, (value & def.mask) != 0, t_ns);
+// The lines other than p16 at once: the chips take them even when nothing
+// changed.
+void VirtualPager::Impl::drive(uint16_t value, uint64_t t_ns) {
+  const uint16_t changed = lines ^ value;
+  lines = value;
+  for (const LineDef& def : kLines)
+    if (def.driven && def.line != Line::sda && (changed & mask(def.line)) != 0)
+      tell(def.line, driven(def.line), t_ns);
   if (!on_cable(t_ns, true)) return;  // an empty cable: nothing takes the lines
   two_wire(changed, t_ns);
   if (changed & mask(Line::data_enable))
@@ -171,26 +168,25 @@ void VirtualPager::Impl::write_data(uint8_t value, uint64_t t_ns) {
   decode(std::nullopt, t_ns);
 }
 
-void VirtualPager::Impl::write_control(uint8_t value, uint64_t t_ns) {
-  const uint8_t changed = control ^ value;
-  control = value;
-  if ((changed & mask(Line::p16)) == 0) return;
+void VirtualPager::Impl::drive_p16(bool level, uint64_t t_ns) {
+  if (driven(Line::p16) == level) return;
+  lines ^= mask(Line::p16);
   tell(Line::p16, driven(Line::p16), t_ns);
   if (!on_cable(t_ns, true)) return;
   decode(decoder_lines.p16_changed(driven(Line::p16), t_ns), t_ns);
 }
 
-void VirtualPager::Impl::two_wire(uint8_t changed, uint64_t t_ns) {
+void VirtualPager::Impl::two_wire(uint16_t changed, uint64_t t_ns) {
   if (changed & mask(Line::reset)) {
     eeprom.set_enabled(eeprom_live && !driven(Line::reset));
     settle_sda(t_ns);
   }
-  const uint8_t lines = changed & (mask(Line::scl) | mask(Line::sda));
-  if (lines == 0) return;
+  const uint16_t moved = changed & (mask(Line::scl) | mask(Line::sda));
+  if (moved == 0) return;
   const bool too_soon = last_two_wire_ns && t_ns - *last_two_wire_ns < kTwoWireSpacingNs;
-  if (too_soon || std::popcount(lines) > 1) log.violation(Violation::two_wire_spacing, t_ns);
+  if (too_soon || std::popcount(moved) > 1) log.violation(Violation::two_wire_spacing, t_ns);
   last_two_wire_ns = t_ns;
-  if (lines & mask(Line::scl)) {
+  if (moved & mask(Line::scl)) {
     if (auto condition = bus.scl_changed(driven(Line::scl))) eeprom.on(*condition, bus.sda(), t_ns);
   }
   settle_sda(t_ns);
@@ -223,32 +219,51 @@ VirtualPager::VirtualPager(const Clock& clock, const Memory& memory, Faults faul
 
 VirtualPager::~VirtualPager() = default;
 
-uint8_t VirtualPager::read_data() {
-  return impl_->data;
+namespace {
+
+uint16_t with_line(uint16_t lines, Line line, bool level) {
+  return level ? lines | mask(line) : lines & ~mask(line);
 }
 
-void VirtualPager::write_data(uint8_t value) {
-  impl_->write_data(value, impl_->clock.now_ns());
+}  // namespace
+
+void VirtualPager::set(Line line, bool level) {
+  const uint64_t t = impl_->clock.now_ns();
+  if (line == Line::p16) {
+    impl_->drive_p16(level, t);
+  } else if (line_def(line).driven) {
+    impl_->drive(with_line(impl_->lines, line, level), t);
+  }
 }
 
-uint8_t VirtualPager::read_status() {
-  uint8_t status = kStatusFixed;
-  if (impl_->level(Line::power)) status |= mask(Line::power);
-  const uint8_t sda_in = cable_line(Line::sda).in_mask;
-  const LineDef& read_data = cable_line(Line::read_data);
-  // Nothing on the cable pulls SDA or the read-data line low.
-  if (!impl_->on_cable(impl_->clock.now_ns(), false)) return status | sda_in | read_data.mask;
-  if (impl_->bus_sda) status |= sda_in;
-  if (impl_->pin11 != read_data.inverted) status |= read_data.mask;
-  return status;
+void VirtualPager::set_lines(std::span<const LineLevel> levels) {
+  const uint64_t t = impl_->clock.now_ns();
+  uint16_t value = impl_->lines;
+  bool others = false;
+  for (const LineLevel& l : levels) {
+    if (l.line == Line::p16 || !line_def(l.line).driven) continue;
+    value = with_line(value, l.line, l.level);
+    others = true;
+  }
+  if (others) impl_->drive(value, t);
+  for (const LineLevel& l : levels) {
+    if (l.line == Line::p16) impl_->drive_p16(l.level, t);
+  }
 }
 
-uint8_t VirtualPager::read_control() {
-  return impl_->control;
-}
-
-void VirtualPager::write_control(uint8_t value) {
-  impl_->write_control(value, impl_->clock.now_ns());
+bool VirtualPager::get(Line line) {
+  if (line_def(line).driven && line != Line::sda) return impl_->driven(line);
+  const bool power = impl_->level(Line::power);
+  // Nothing on the cable: SDA reads high, read data idles low.
+  const bool seated = impl_->on_cable(impl_->clock.now_ns(), false);
+  switch (line) {
+    case Line::sda:
+      return !seated || impl_->bus_sda;
+    case Line::power:
+      return power;
+    default:
+      return seated && impl_->pin11;
+  }
 }
 
 void VirtualPager::swap_in() {
@@ -269,7 +284,7 @@ void VirtualPager::set_observer(LineObserver* observer) {
 }
 
 void VirtualPager::report_all(uint64_t t_ns) {
-  for (const LineDef& def : kCable) impl_->tell(def.line, impl_->level(def.line), t_ns);
+  for (const LineDef& def : kLines) impl_->tell(def.line, impl_->level(def.line), t_ns);
 }
 
 uint32_t VirtualPager::timing_violations() const {

@@ -1,5 +1,5 @@
-// The virtual pager: the pager side of the cable, seen only through the port
-// registers, as real chips would see the lines. Not part of the programme.
+// The virtual pager: the pager side of the cable, seen only through its
+// lines, as real chips would see them. Not part of the programme.
 #pragma once
 
 #include <array>
@@ -12,7 +12,6 @@
 
 #include "link/cable.h"
 #include "link/clock.h"
-#include "link/port.h"
 #include "model/layout.h"
 #include "pager/pager_log.h"
 
@@ -36,19 +35,20 @@ struct Faults {
   static std::optional<Faults> parse(std::string_view text, std::string* error);
 };
 
-// The port's data and control registers start at 0. The EEPROM answers while
-// the reset line is low; the decoder takes frames once a P16 pulse (the one
-// of reset_5001) has reset it.
-class VirtualPager : public Port {
+// The lines the PC drives start low. The EEPROM answers while the reset line
+// is low; the decoder takes frames once a P16 pulse (the one of reset_5001)
+// has reset it.
+class VirtualPager : public Cable {
  public:
   VirtualPager(const Clock& clock, const Memory& memory, Faults faults = {});
   ~VirtualPager() override;
 
-  uint8_t read_data() override;
-  void write_data(uint8_t value) override;
-  uint8_t read_status() override;
-  uint8_t read_control() override;
-  void write_control(uint8_t value) override;
+  // A set of a line other than p16 reaches the chips even when it changes
+  // nothing, as a port write of the same value does.
+  void set(Line line, bool level) override;
+  bool get(Line line) override;
+  // The lines other than p16 change together, in one step, then p16.
+  void set_lines(std::span<const LineLevel> levels) override;
 
   // The operator puts this pager on the cable in place of the one before. A
   // programme that drives a line within kSwapHoldNs finds it seated (it was

@@ -26,7 +26,7 @@ struct Step {
 
 // The SDA level on pin 10 as it stands, without driving SDA first.
 bool sda_in(Link& link) {
-  return (link.port.read_status() & cable_line(Line::sda).in_mask) != 0;
+  return link.cable.get(Line::sda);
 }
 
 // The EEPROM answers by pulling SDA low against the cable's drive: push-pull

@@ -76,7 +76,7 @@ TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
   EXPECT_EQ(setup->description, "virtual pager, memory " + memory);
   ASSERT_NE(setup->pager(), nullptr);
   EXPECT_NE(dynamic_cast<VirtualClock*>(setup->clock.get()), nullptr);
-  EXPECT_EQ(&setup->link().port, setup->pager());
+  EXPECT_EQ(&setup->link().cable, static_cast<Cable*>(setup->pager()));
   setup.reset();  // one programme at a time on a pager
   vars["K55EEDI_PORT"] = "sim";
   vars["K55EEDI_CLOCK"] = "sim";

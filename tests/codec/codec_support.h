@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/scripted_console.h"
+#include "link/cable.h"
 #include "link/clock.h"
 #include "link/link.h"
-#include "link/port.h"
 #include "model/images.h"
 #include "model/record.h"
 #include "programme/system.h"
@@ -36,21 +36,18 @@ inline std::string seven_digits(uint32_t value) {
   return buffer;
 }
 
-// A port with nothing on it; the folder correction never touches the link.
-class NullPort : public Port {
+// A cable with nothing on it; the folder correction never touches the link.
+class NullCable : public Cable {
  public:
-  uint8_t read_data() override { return 0; }
-  void write_data(uint8_t) override {}
-  uint8_t read_status() override { return 0; }
-  uint8_t read_control() override { return 0; }
-  void write_control(uint8_t) override {}
+  void set(Line, bool) override {}
+  bool get(Line) override { return false; }
 };
 
 struct Bench {
   ScriptedConsole con;
   VirtualClock clock;
-  NullPort port;
-  System sys{con, Link{port, clock}};
+  NullCable cable;
+  System sys{con, Link{cable, clock}};
 };
 
 // Names of the record fields that differ, texts by their characters only.

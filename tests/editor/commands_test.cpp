@@ -141,13 +141,11 @@ TEST_F(Commands, TransfersLeaveTheLinesAsTheyFoundThem) {
     SCOPED_TRACE(command);
     Rig r;
     start(r);
-    const uint8_t data = r.pager.read_data();
-    const uint8_t control = r.pager.read_control();
+    const LineLevels before = levels_of(r.pager);
     r.pager.clear_log();
     r.keys({command});
     ASSERT_FALSE(r.pager.log().entries().empty());
-    EXPECT_EQ(r.pager.read_data(), data);
-    EXPECT_EQ(r.pager.read_control(), control);
+    EXPECT_EQ(levels_of(r.pager), before);
   }
 }
 

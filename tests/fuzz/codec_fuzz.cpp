@@ -14,21 +14,18 @@
 #include "codec/validate.h"
 #include "console/scripted_console.h"
 #include "editor/folders.h"
+#include "link/cable.h"
 #include "link/clock.h"
 #include "link/link.h"
-#include "link/port.h"
 #include "model/layout.h"
 #include "programme/system.h"
 
 namespace {
 
-class NullPort : public k55::Port {
+class NullCable : public k55::Cable {
  public:
-  uint8_t read_data() override { return 0; }
-  void write_data(uint8_t) override {}
-  uint8_t read_status() override { return 0; }
-  uint8_t read_control() override { return 0; }
-  void write_control(uint8_t) override {}
+  void set(k55::Line, bool) override {}
+  bool get(k55::Line) override { return false; }
 };
 
 void require(bool condition) {
@@ -64,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool checked = (control & 0x80) == 0;
 
   k55::ScriptedConsole con;
-  NullPort port;
+  NullCable cable;
   k55::VirtualClock clock;
-  k55::System sys(con, k55::Link{port, clock});
+  k55::System sys(con, k55::Link{cable, clock});
   load(sys.img, data, size);
   k55::checksum126(sys.img.databufin);
   k55::chk5001rarray3(sys.img);

@@ -15,22 +15,29 @@ TEST(TwoWire, PrimitivesRunTheirLineSequences) {
   struct Case {
     const char* name;
     void (*op)(Link&);
-    uint8_t data;  // SCL is 0x02, SDA 0x04, reset 0x01
+    std::initializer_list<Line> high;
     const char* sequence;
   };
   const Case cases[] = {
-      {"e2start", e2start, 0x00, "sda=1 wait 49 scl=1 wait 49 sda=0 wait 49 scl=0 wait 49"},
-      {"e2stop", e2stop, 0x06, "scl=0 wait 49 sda=0 wait 49 scl=1 wait 49 sda=1 wait 49"},
-      {"ack_out", ack_out, 0x04, "sda=0 wait 49 scl=1 wait 49 scl=0 wait 49 sda=1 wait 49"},
-      {"ack_in", ack_in, 0x00, "scl=1 wait 49 sda=1 wait 49 status? scl=0 wait 49"},
-      {"ini_pin", ini_pin, 0x07,
+      {"e2start", e2start, {}, "sda=1 wait 49 scl=1 wait 49 sda=0 wait 49 scl=0 wait 49"},
+      {"e2stop",
+       e2stop,
+       {Line::scl, Line::sda},
+       "scl=0 wait 49 sda=0 wait 49 scl=1 wait 49 sda=1 wait 49"},
+      {"ack_out", ack_out, {Line::sda}, "sda=0 wait 49 scl=1 wait 49 scl=0 wait 49 sda=1 wait 49"},
+      {"ack_in", ack_in, {}, "scl=1 wait 49 sda=1 wait 49 sda? scl=0 wait 49"},
+      {"ini_pin",
+       ini_pin,
+       {Line::reset, Line::scl, Line::sda},
        "reset=0 wait 1193 scl=0 wait 49 sda=0 wait 49 scl=1 wait 49 sda=1 wait 49"},
-      {"release_pin", release_pin, 0x06,
+      {"release_pin",
+       release_pin,
+       {Line::scl, Line::sda},
        "scl=0 wait 49 sda=0 wait 49 scl=1 wait 49 sda=1 wait 49 reset=1"},
   };
   for (const Case& c : cases) {
     test::Wire w;
-    w.data = c.data;
+    w.start_high(c.high);
     c.op(w.link);
     EXPECT_EQ(w.take(), c.sequence) << c.name;
   }
@@ -39,7 +46,7 @@ TEST(TwoWire, PrimitivesRunTheirLineSequences) {
 TEST(TwoWire, SendsBytesMostSignificantBitFirst) {
   for (uint8_t byte : {uint8_t{0x00}, uint8_t{0xA5}, uint8_t{0x01}, uint8_t{0xFF}}) {
     test::Wire w;
-    w.data = 0x06;  // bus idle
+    w.start_high({Line::scl, Line::sda});  // bus idle
     e2start(w.link);
     wr_8bits(w.link, byte);
     ack_in(w.link);
@@ -63,10 +70,10 @@ TEST(TwoWire, ReceivesBytesFromTheSdaInput) {
   for (const Case& c : cases) {
     test::Wire w;
     std::deque<int> bits(c.bits.begin(), c.bits.end());
-    w.status = [&] {
+    w.input = [&](Line) {
       const int b = bits.front();
       bits.pop_front();
-      return static_cast<uint8_t>(b ? 0x40 : 0xBF);
+      return b == 1;
     };
     EXPECT_EQ(rd_8bits(w.link), c.expected);
     EXPECT_TRUE(bits.empty());
@@ -81,7 +88,7 @@ TEST(TwoWire, DeviceSelectChangesOnlyAddressBitsThreeToOne) {
       {0, 0xA0, 0xA1}, {5, 0xAA, 0xAB}, {7, 0xAE, 0xAF}, {8, 0xA0, 0xA1}, {0xFF, 0xAE, 0xAF}};
   for (const Case& c : cases) {
     test::Wire w;
-    w.data = 0x06;
+    w.start_high({Line::scl, Line::sda});
     dummy_wr(w.link, c.eepage, 0x42);
     dadr_rd(w.link, c.eepage);
     char expected[40];
@@ -94,15 +101,14 @@ TEST(TwoWire, DeviceSelectChangesOnlyAddressBitsThreeToOne) {
 // with N, P; the bits of the answer land in order.
 TEST(TwoWire, ReadIsOneSequentialTransaction) {
   test::Wire w;
-  w.data = 0x06;
+  w.start_high({Line::scl, Line::sda});
   Image sent{};
   for (int i = 0; i < 128; ++i) sent[i] = static_cast<uint8_t>(i * 37 + 11);
   int sample = 0;
-  w.status = [&] {
+  w.input = [&](Line) {
     // Three acknowledges before the data.
     const int k = sample++ - 3;
-    const bool bit = k < 0 ? false : (sent[k / 8] >> (7 - k % 8)) & 1;
-    return static_cast<uint8_t>(bit ? 0x40 : 0x00);
+    return k < 0 ? false : ((sent[k / 8] >> (7 - k % 8)) & 1) == 1;
   };
   Image got{};
   rd_page(w.link, got, 0);
@@ -115,7 +121,7 @@ TEST(TwoWire, ReadIsOneSequentialTransaction) {
 
 TEST(TwoWire, NothingAnsweringReadsAllOnes) {
   test::Wire w;
-  w.status = [] { return uint8_t{0x40}; };
+  w.input = [](Line) { return true; };
   Image got{};
   rd_page(w.link, got, 0);
   Image ones;
@@ -129,7 +135,7 @@ TEST(TwoWire, WriteIsSixteenPagesWithTheirWaits) {
   test::Wire w;
   Image out{};
   for (int i = 0; i < 128; ++i) out[i] = static_cast<uint8_t>(255 - i);
-  w.data = 0x06;  // bus idle
+  w.start_high({Line::scl, Line::sda});  // bus idle
   std::vector<uint64_t> times;
   wr_page(w.link, out, 0);
   std::string expected;

@@ -106,8 +106,8 @@ TEST(GpioWiring, RestLevelsAreTheCables) {
   EXPECT_FALSE(rest_level(Wire::clock));
   EXPECT_TRUE(rest_level(Wire::p09));
   EXPECT_FALSE(rest_level(Wire::p16));
-  EXPECT_FALSE(wire_def(Wire::sda_in).output());
-  EXPECT_EQ(wire_def(Wire::p16).reg, Reg::control);
+  EXPECT_FALSE(wire_def(Wire::sda_in).output);
+  EXPECT_EQ(wire_def(Wire::sda_in).line, Line::sda);
 }
 
 // Line i of a request as the kernel reads it: the first attribute that names
@@ -150,7 +150,7 @@ TEST(GpioRequest, EveryOutputStartsAtItsRestLevelAndEveryInputIsAnInput) {
   for (int i = 0; i < kWireCount; ++i) {
     const Requested line = requested(req, i);
     EXPECT_EQ(line.offset, wiring.lines[i]) << kWires[i].name;
-    if (kWires[i].output()) {
+    if (kWires[i].output) {
       EXPECT_EQ(line.flags, GPIO_V2_LINE_FLAG_OUTPUT) << kWires[i].name;
       EXPECT_EQ(line.value, rest_level(kWires[i].wire)) << kWires[i].name;
     } else {

@@ -117,8 +117,12 @@ TEST(PagerLink, LinesAtRestBetweenFrames) {
   Bench b;
   Images img = pattern();
   auto at_rest = [&] {
-    EXPECT_EQ(b.pager.read_data() & 0xF8, 0xB0);
-    EXPECT_EQ(b.pager.read_control() & 0x04, 0);
+    EXPECT_FALSE(b.pager.get(Line::clock));
+    EXPECT_TRUE(b.pager.get(Line::data_enable));
+    EXPECT_TRUE(b.pager.get(Line::write_data));
+    EXPECT_FALSE(b.pager.get(Line::mhz_enable));
+    EXPECT_TRUE(b.pager.get(Line::p09));
+    EXPECT_FALSE(b.pager.get(Line::p16));
   };
   reset_5001(b.link);
   at_rest();

@@ -7,24 +7,26 @@
 namespace k55 {
 namespace {
 
-// Clock 0, data enable 1, write data 1, MHz enable 0, P09 1 (data bits 3 to
-// 7), and P16 0 (control bit 2).
+// Clock 0, data enable 1, write data 1, MHz enable 0, P09 1 and P16 0.
 void expect_at_rest(const test::Wire& w) {
-  EXPECT_EQ(w.data & 0xF8, 0xB0);
-  EXPECT_EQ(w.control & 0x04, 0);
+  EXPECT_FALSE(w.level(Line::clock));
+  EXPECT_TRUE(w.level(Line::data_enable));
+  EXPECT_TRUE(w.level(Line::write_data));
+  EXPECT_FALSE(w.level(Line::mhz_enable));
+  EXPECT_TRUE(w.level(Line::p09));
+  EXPECT_FALSE(w.level(Line::p16));
 }
 
 // The lines as a read frame or a write frame starts from them.
 test::Wire rested() {
   test::Wire w;
-  w.data = 0xB0;
+  w.start_high({Line::data_enable, Line::write_data, Line::p09});
   return w;
 }
 
 TEST(Pcf5001, ResetPulsesP16AndWaitsOneSecond) {
   test::Wire w;
-  w.data = 0xE8;  // P09, MHz enable, write data and clock high, data enable low
-  w.control = 0xFB;
+  w.start_high({Line::p09, Line::mhz_enable, Line::write_data, Line::clock});
   reset_5001(w.link);
   std::string expected =
       "mhz_enable=0 data_enable=1 write_data=0 clock=0 p09=0 p16=1 wait 49 p09=1 p16=0 "
@@ -32,8 +34,8 @@ TEST(Pcf5001, ResetPulsesP16AndWaitsOneSecond) {
   for (int i = 0; i < 100; ++i) expected += " wait 11931";
   EXPECT_EQ(w.take(), expected);
   expect_at_rest(w);
-  EXPECT_EQ(w.data & 0x07, 0x00);  // the serial-EEPROM lines are not touched
-  EXPECT_EQ(w.control, 0xFB);
+  // The serial-EEPROM lines are not touched.
+  for (const Line line : {Line::reset, Line::scl, Line::sda}) EXPECT_FALSE(w.level(line));
 }
 
 TEST(Pcf5001, WritesOneBitWithItsTimes) {
@@ -49,18 +51,18 @@ TEST(Pcf5001, WritesOneBitWithItsTimes) {
   };
   for (const Case& c : cases) {
     test::Wire w;
-    w.data = c.bitdata == 1 ? 0x00 : 0x20;
+    if (c.bitdata != 1) w.start_high({Line::write_data});
     write_1bit(w.link, c.bitdata);
     EXPECT_EQ(w.take(), c.sequence) << int{c.bitdata};
   }
 }
 
 TEST(Pcf5001, ReadsOneBitWhileTheClockIsLow) {
-  for (uint8_t status : {uint8_t{0x80}, uint8_t{0x7F}}) {
+  for (const bool pin : {false, true}) {
     test::Wire w = rested();
-    w.status = [status] { return status; };
-    EXPECT_EQ(rd_1bit(w.link), status == 0x80 ? 1 : 0);
-    EXPECT_EQ(w.take(), "wait 78 data_enable=0 status? clock=1 wait 78 clock=0");
+    w.input = [pin](Line) { return pin; };
+    EXPECT_EQ(rd_1bit(w.link), pin ? 0 : 1) << "the bit is pin 11 inverted";
+    EXPECT_EQ(w.take(), "wait 78 data_enable=0 read_data? clock=1 wait 78 clock=0");
   }
 }
 
@@ -122,7 +124,7 @@ TEST(Pcf5001, ReadFrameShapeAndCells) {
     test::Wire w = rested();
     const Cells sent = pattern(a.arrayno + 1);
     int sample = 0;
-    w.status = [&] { return static_cast<uint8_t>(sent[sample++] ? 0xBF : 0x7F); };
+    w.input = [&](Line) { return sent[sample++] != 1; };  // a cell of 1 holds pin 11 low
     Images img{};
     for (Cells* c :
          {&img.rarray1, &img.rarray2, &img.rarray3, &img.warray1, &img.warray2, &img.warray3})

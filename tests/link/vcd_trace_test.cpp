@@ -93,9 +93,7 @@ TEST(VcdTrace, TracesAWholeTransferOfTheVirtualPager) {
     VirtualClock clock;
     pager::VirtualPager pager(clock, pager::as_shipped());
     std::string error;
-    auto trace = VcdTrace::open(
-        path, levels_from_registers(pager.read_data(), pager.read_status(), pager.read_control()),
-        &error);
+    auto trace = VcdTrace::open(path, levels_of(pager), &error);
     ASSERT_TRUE(trace) << error;
     pager.set_observer(trace.get());
     Link link{pager, clock};
@@ -184,32 +182,42 @@ TEST(VcdTrace, UnwritableFileIsAnError) {
 
 struct Recorder : LineObserver {
   void line_changed(Line line, bool level, uint64_t t_ns) override {
-    seen.push_back(std::string(cable_line(line).name) + "=" + (level ? "1" : "0") + "@" +
+    seen.push_back(std::string(line_def(line).name) + "=" + (level ? "1" : "0") + "@" +
                    std::to_string(t_ns));
   }
   std::vector<std::string> seen;
 };
 
-// On the real port the driven lines show as they are written and the inputs
-// as the status is read; sda is the bus level, so a move of SDA out is
-// followed by a look at the status.
-TEST(VcdTrace, TracePortReportsWhatThePortShows) {
+// On a real cable the driven lines show as they are set and the inputs as
+// they are read: sda as set, then at the bus level once read back.
+TEST(VcdTrace, TraceCableReportsLinesAsSetAndAsRead) {
   test::Wire w;
-  w.data = 0xB7;         // lines at rest: SDA released
-  uint8_t extra = 0x20;  // powered
-  w.status = [&] { return static_cast<uint8_t>(((w.data & 0x04) ? 0x40 : 0x00) | extra); };
+  w.start_high({Line::reset, Line::scl, Line::sda, Line::data_enable, Line::write_data, Line::p09});
+  bool powered = true, pin11 = true, held_low = false;
+  w.input = [&](Line line) {
+    if (line == Line::sda) return w.level(Line::sda) && !held_low;
+    return line == Line::power ? powered : pin11;
+  };
   Recorder rec;
-  TracePort port(w.link.port, w.link.clock, rec);
-  Link link{port, w.link.clock};
+  TraceCable traced(w.link.cable, w.link.clock, rec);
+  EXPECT_EQ(w.take(), "sda? power? read_data?");
+  Link link{traced, w.link.clock};
   clr_sda(link);
   set_clock(link);
-  extra = 0x80;  // power gone, pin 11 low (the port shows it inverted)
+  powered = false;
+  pin11 = false;
   power_detect(link);
+  read_data(link);
+  held_low = true;  // the EEPROM acknowledges
+  rd_sda(link);
   set_p16(link);
-  EXPECT_EQ(rec.seen, (std::vector<std::string>{"sda=0@0", "clock=1@41067", "power=0@41067",
-                                                "read_data=0@41067", "p16=1@41067"}));
-  EXPECT_EQ(w.data, 0xBB);  // writes reach the port unchanged
-  EXPECT_EQ(w.control, 0x04);
+  const std::string t1 = std::to_string(counts_to_ns(49));
+  const std::string t2 = std::to_string(counts_to_ns(98));
+  EXPECT_EQ(rec.seen, (std::vector<std::string>{"sda=0@0", "clock=1@" + t1, "power=0@" + t1,
+                                                "data_enable=0@" + t1, "read_data=0@" + t1,
+                                                "sda=1@" + t1, "sda=0@" + t2, "p16=1@" + t2}));
+  EXPECT_EQ(w.take(),
+            "sda=0 wait 49 clock=1 power? data_enable=0 read_data? sda=1 wait 49 sda? p16=1");
 }
 
 }  // namespace

@@ -18,22 +18,26 @@ void Wire::LogClock::delay(uint32_t counts) {
   VirtualClock::delay(counts);
 }
 
-uint8_t Wire::FakePort::read_status() {
-  w_.log.push_back("status?");
-  return w_.status();
+void Wire::start_high(std::initializer_list<Line> high) {
+  lines = {};
+  for (const Line line : high) lines[static_cast<int>(line)] = true;
 }
 
-void Wire::written(Reg reg, uint8_t& reg_value, uint8_t value) {
-  bool any = false;
-  for (const LineDef& def : kCable) {
-    if (def.reg != reg || ((reg_value ^ value) & def.mask) == 0) continue;
-    const bool level = (value & def.mask) != 0;
-    log.push_back(std::string(def.name) + "=" + (level ? "1" : "0"));
-    changes.push_back({now(), def.line, level});
-    any = true;
+void Wire::FakeCable::set(Line line, bool level) {
+  bool& held = w_.lines[static_cast<int>(line)];
+  if (held == level) {
+    w_.log.push_back("same");
+    return;
   }
-  if (!any) log.push_back("same");
-  reg_value = value;
+  held = level;
+  w_.log.push_back(std::string(line_def(line).name) + "=" + (level ? "1" : "0"));
+  w_.changes.push_back({w_.now(), line, level});
+}
+
+bool Wire::FakeCable::get(Line line) {
+  if (line_def(line).driven && line != Line::sda) return w_.level(line);
+  w_.log.push_back(std::string(line_def(line).name) + "?");
+  return w_.input(line);
 }
 
 std::string decode_i2c(const std::vector<Change>& changes, std::vector<uint64_t>* times) {

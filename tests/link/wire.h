@@ -1,16 +1,16 @@
-// A recording stand-in for the port and the clock, and decoders that turn
+// A recording stand-in for the cable and the clock, and decoders that turn
 // the recorded line changes back into bus events.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "link/cable.h"
 #include "link/clock.h"
 #include "link/link.h"
-#include "link/port.h"
 
 namespace k55::test {
 
@@ -20,16 +20,21 @@ struct Change {
   bool level;
 };
 
-// Registers in memory. Every line change and every delay goes into one log,
-// as "scl=1", "wait 49", "status?".
+// Lines in memory. Every line set, every read and every delay goes into one
+// log, as "scl=1" ("same" for a set to the level the line has), "sda?",
+// "wait 49".
 class Wire {
  public:
   Wire();
-  Link link{port_, clock_};
-  uint8_t data = 0;
-  uint8_t control = 0;
-  // What the next status read shows.
-  std::function<uint8_t()> status = [] { return uint8_t{0}; };
+  Link link{cable_, clock_};
+  // The level each line is driven at; they start low.
+  LineLevels lines{};
+  // Drives the lines named high and every other low, unlogged.
+  void start_high(std::initializer_list<Line> high);
+  bool level(Line line) const { return lines[static_cast<int>(line)]; }
+  // What the next read of an input shows: sda the bus level, power and
+  // read_data the pin level.
+  std::function<bool(Line)> input = [](Line) { return false; };
   std::vector<std::string> log;
   std::vector<Change> changes;
   uint64_t now() const { return clock_.now_counts(); }
@@ -45,21 +50,17 @@ class Wire {
    private:
     Wire& w_;
   };
-  class FakePort : public Port {
+  class FakeCable : public Cable {
    public:
-    explicit FakePort(Wire& w) : w_(w) {}
-    uint8_t read_data() override { return w_.data; }
-    void write_data(uint8_t value) override { w_.written(Reg::data, w_.data, value); }
-    uint8_t read_status() override;
-    uint8_t read_control() override { return w_.control; }
-    void write_control(uint8_t value) override { w_.written(Reg::control, w_.control, value); }
+    explicit FakeCable(Wire& w) : w_(w) {}
+    void set(Line line, bool level) override;
+    bool get(Line line) override;
 
    private:
     Wire& w_;
   };
-  void written(Reg reg, uint8_t& reg_value, uint8_t value);
   LogClock clock_{*this};
-  FakePort port_{*this};
+  FakeCable cable_{*this};
 };
 
 // Two-wire events from SCL and SDA: "S" (SDA falls while SCL high), "P" (SDA

@@ -81,7 +81,7 @@ TEST_F(Decoder, EachArrayWrittenAloneReadsBack) {
 TEST_F(Decoder, ReadLeavesTheLinesAtRestAndReadDataIdle) {
   rd_array(bench.link, img, 2);
   EXPECT_EQ(img.rarray2, array_of(patterned(), 2));
-  EXPECT_EQ(bench.pager.read_status() & 0x80, 0x80);  // pin 11 idles low
+  EXPECT_FALSE(bench.pager.get(Line::read_data));  // pin 11 idles low
   EXPECT_EQ(bench.pager.timing_violations(), 0u);
 }
 
@@ -221,10 +221,10 @@ TEST_F(Decoder, ReadDataShowsEachCellInvertedOnThePinBeforeItsPulse) {
   const Cells cells = array_of(patterned(), 2);
   for (int i = 0; i < 38; ++i) {
     bench.clock.delay(78);
-    // Status bit 7 reads 1 while pin 11 is low: it shows the cell itself.
-    EXPECT_EQ((bench.pager.read_status() >> 7) & 1, cells[i]) << i;
+    // Pin 11 is low while the cell is 1.
+    EXPECT_EQ(bench.pager.get(Line::read_data) ? 0 : 1, cells[i]) << i;
     set_data_enable(bench.link);
-    EXPECT_EQ(bench.pager.read_status() & 0x80, 0x80) << "data enable high lets pin 11 idle";
+    EXPECT_FALSE(bench.pager.get(Line::read_data)) << "data enable high lets pin 11 idle low";
     clr_data_enable(bench.link);
     set_clock(bench.link);
     bench.clock.delay(78);

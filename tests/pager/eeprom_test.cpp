@@ -186,14 +186,15 @@ TEST_F(Eeprom, LineChangesCloserThan41MicrosecondsAreCounted) {
     SCOPED_TRACE(c.gap_counts);
     Bench b;
     b.clock.delay(1000);
-    b.pager.write_data(b.pager.read_data() | 0x02);
+    b.pager.set(Line::scl, true);
     b.clock.delay(c.gap_counts);
-    b.pager.write_data(b.pager.read_data() | 0x04);
+    b.pager.set(Line::sda, true);
     EXPECT_EQ(b.pager.timing_violations(), c.violations);
   }
   Bench both;
   both.clock.delay(1000);
-  both.pager.write_data(0x06);  // SCL and SDA in one write
+  const LineLevel together[] = {{Line::scl, true}, {Line::sda, true}};
+  both.pager.set_lines(together);  // SCL and SDA in one step
   EXPECT_EQ(both.pager.timing_violations(), 1u);
 }
 

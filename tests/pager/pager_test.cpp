@@ -1,5 +1,7 @@
-// The pager as a port: registers, faults, the line observer, a fresh pager.
+// The pager as a cable: its lines, faults, the line observer, a fresh pager.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "bench.h"
 #include "codec/array3.h"
@@ -9,19 +11,23 @@
 namespace k55::pager::test {
 namespace {
 
-TEST(Registers, DataAndControlReadBackAndStatusShowsThePins) {
+TEST(Lines, DrivenLinesReadBackAndTheInputsShowThePins) {
   Bench b;
-  b.pager.write_data(0x5A);
-  b.pager.write_control(0xC4);
-  EXPECT_EQ(b.pager.read_data(), 0x5A);
-  EXPECT_EQ(b.pager.read_control(), 0xC4);
-  // Powered, SDA released and idle, pin 11 low: bits 5, 6 and 7 set above
-  // the fixed low bits.
+  const std::set<Line> high = {Line::scl, Line::data_enable, Line::p09, Line::p16};
+  for (const Line line : high) b.pager.set(line, true);
+  for (const LineDef& def : kLines) {
+    if (def.driven && def.line != Line::sda) {
+      EXPECT_EQ(b.pager.get(def.line), high.count(def.line) == 1) << def.name;
+    }
+  }
+  // Powered, SDA released and idle, pin 11 low.
   reset_5001(b.link);
   release_pin(b.link);
-  EXPECT_EQ(b.pager.read_status(), 0xF8);
+  EXPECT_TRUE(b.pager.get(Line::power));
+  EXPECT_TRUE(b.pager.get(Line::sda));
+  EXPECT_FALSE(b.pager.get(Line::read_data));
   clr_sda(b.link);
-  EXPECT_EQ(b.pager.read_status() & 0x40, 0);
+  EXPECT_FALSE(b.pager.get(Line::sda));
 }
 
 TEST(Faults, ParseNamesAndRefusesUnknownOnes) {
@@ -202,7 +208,7 @@ TEST(Observer, GetsEveryLineAtOnceThenEachChangeAtItsInstant) {
   Recorder rec;
   b.pager.set_observer(&rec);
   ASSERT_EQ(rec.changes.size(), static_cast<size_t>(kLineCount));
-  for (int i = 0; i < kLineCount; ++i) EXPECT_EQ(rec.changes[i].line, kCable[i].line);
+  for (int i = 0; i < kLineCount; ++i) EXPECT_EQ(rec.changes[i].line, kLines[i].line);
 
   // Byte 0 is 0x0b, 0000 1011: with the master's SDA released, the chip
   // changes the bus three times, each at the instant SCL falls.

@@ -36,8 +36,7 @@ class PagerCable : public CableSide {
  private:
   pager::VirtualPager* pager_;
   bool plugged_ = true;
-  uint8_t data_;
-  uint8_t control_;
+  LineLevels driven_;  // as the PC drives them
 };
 
 }  // namespace k55::standin

@@ -72,7 +72,7 @@ GpioModel::GpioModel(CableSide& cable, const GpioWiring& wiring, const ChipModel
   }
   for (uint32_t line = 0; line < kLines; ++line) {
     const int w = wire_of_[line];
-    if (w < 0 || !kWires[w].output()) continue;
+    if (w < 0 || !kWires[w].output) continue;
     pins_[line] = pin_level(line);
     cable_.drive(kWires[w].pin, pins_[line]);
   }
@@ -121,7 +121,7 @@ bool GpioModel::held() const {
 bool GpioModel::driven(int pin) const {
   for (uint32_t line = 0; line < kLines; ++line) {
     const int w = wire_of_[line];
-    if (w >= 0 && kWires[w].output() && kWires[w].pin == pin) return pins_[line];
+    if (w >= 0 && kWires[w].output && kWires[w].pin == pin) return pins_[line];
   }
   return false;
 }
@@ -133,13 +133,13 @@ bool GpioModel::pin_level(uint32_t offset) const {
   const LineState& line = lines_[offset];
   if (line.output && !(line.open_drain && line.level)) return line.level;
   const int w = wire_of_[offset];
-  if (pulls_ && w >= 0 && kWires[w].output()) return rest_level(kWires[w].wire);
+  if (pulls_ && w >= 0 && kWires[w].output) return rest_level(kWires[w].wire);
   return line.pull != Pull::down;
 }
 
 void GpioModel::update(uint32_t offset) {
   const int w = wire_of_[offset];
-  if (w < 0 || !kWires[w].output()) return;
+  if (w < 0 || !kWires[w].output) return;
   const bool level = pin_level(offset);
   if (level == pins_[offset]) return;
   pins_[offset] = level;
@@ -274,8 +274,8 @@ int GpioModel::line_ioctl(Request& req, unsigned long request, uint8_t* arg) {
 bool GpioModel::get(uint32_t offset) {
   const LineState& line = lines_[offset];
   const int w = wire_of_[offset];
-  if (line.output) return w >= 0 && kWires[w].output() ? pins_[offset] : line.level;
-  if (w < 0 || kWires[w].output()) return false;
+  if (line.output) return w >= 0 && kWires[w].output ? pins_[offset] : line.level;
+  if (w < 0 || kWires[w].output) return false;
   if (cable_.floats(kWires[w].pin)) return line.pull != Pull::down;
   return cable_.level(kWires[w].pin);
 }

@@ -251,9 +251,7 @@ bool put_pager(Standin& s, const std::string& path, const char* fault_names,
   // Those levels are there before PROGRAM: no part of its timing.
   s.violations_at_start = pager.timing_violations();
   if (!trace.empty()) {
-    const LineLevels initial =
-        levels_from_registers(pager.read_data(), pager.read_status(), pager.read_control());
-    s.trace = VcdTrace::open(trace, initial, error);
+    s.trace = VcdTrace::open(trace, levels_of(pager), error);
     if (!s.trace) return false;
     pager.set_observer(s.trace.get());
   }
@@ -342,8 +340,8 @@ void set_child_environment(const StandinKind& kind, const std::string& device,
 // Whether each line the PC drives is at rest: empty, or the lines that are not.
 std::string lines_off_rest(const Standin& s) {
   std::string off;
-  for (const RestLevel& r : kRestLevels) {
-    const LineDef& def = cable_line(r.line);
+  for (const LineLevel& r : kRestLevels) {
+    const LineDef& def = line_def(r.line);
     if (s.port->driven(def.pin) == r.level) continue;
     off += std::string(off.empty() ? "" : ", ") + def.name + (r.level ? " low" : " high");
   }

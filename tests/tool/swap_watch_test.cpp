@@ -14,18 +14,15 @@ namespace {
 
 // A cable whose power-detect line reads one scripted level at each read,
 // then present.
-class PowerScript : public Port {
+class PowerScript : public Cable {
  public:
   explicit PowerScript(std::vector<int> levels) : levels_(std::move(levels)) {}
-  uint8_t read_data() override { return 0; }
-  void write_data(uint8_t) override {}
-  uint8_t read_status() override {
+  void set(Line, bool) override {}
+  bool get(Line) override {
     const int level = at_ < levels_.size() ? levels_[at_] : 1;
     ++at_;
-    return level == 1 ? cable_line(Line::power).mask : 0;
+    return level == 1;
   }
-  uint8_t read_control() override { return 0; }
-  void write_control(uint8_t) override {}
 
  private:
   std::vector<int> levels_;
