@@ -135,9 +135,10 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
     }
   } catch (const TransferStopped& stopped) {
     a.outcome = "interrupted";
-    a.reason = std::string("interrupted ") + stopped.what() +
-               (writing ? ": the pager must be written again"
-                        : ": nothing written, the pager is still to be written");
+    a.reason =
+        std::string("interrupted ") + stopped.what() +
+        (writing && !stopped.untouched() ? ": the pager must be written again"
+                                         : ": nothing written, the pager is still to be written");
     io.err << "\n" << a.reason << "\n";
     return a;
   } catch (const std::exception& e) {  // a failing port
@@ -161,13 +162,13 @@ struct Summary {
   bool gaps = false;  // pagers between first and last were verified before
 };
 
-void print_summary(const Summary& s, const BatchOptions& o, const std::string& journal, bool done,
-                   Streams io) {
+void print_summary(const Summary& s, const BatchOptions& o, const RunDescription& run,
+                   const std::string& journal, bool done, Streams io) {
   const int64_t not_done = s.left - s.verified - s.skipped;
   if (o.json) {
     JsonWriter json(io.out);
     json.begin_object();
-    json.member("config", o.config);
+    json.member("config", run.config);
     json.member("journal", journal);
     json.member("verified", s.verified);
     json.member("skipped", s.skipped);
@@ -462,7 +463,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   const std::vector<int64_t> todo = pagers_to_do(plan, state, io);
   if (o.resume && todo.empty()) {
     if (o.json) {
-      print_summary({.first = plan.run.count, .last = plan.run.count - 1}, o, o.journal, true, io);
+      // The whole run, each of its pagers verified before.
+      print_summary({.first = 0, .last = plan.run.count - 1}, o, plan.run, o.journal, true, io);
     } else {
       io.out << "batch: every pager of the run is verified; nothing to do\n";
     }
@@ -491,7 +493,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     stop = batch.go(todo, *setup, backup_dir(default_pager_file(env)), in, seams.meter);
   }
   const bool done = batch.summary.verified == batch.summary.left;
-  print_summary(batch.summary, o, journal.path(), done && stop == Stop::none, io);
+  print_summary(batch.summary, o, plan.run, journal.path(), done && stop == Stop::none, io);
   if (!done || stop != Stop::none)
     io.err << "To go on: " << resume_command(journal.path(), o.automatic) << "\n";
   if (stop == Stop::signal || signal_taken(signals)) return signal_status(signals);

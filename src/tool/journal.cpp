@@ -222,7 +222,11 @@ Journal::Opened Journal::begin(Opened opened, const HeldFolder* in_state, std::s
     return Opened::unusable;
   }
   if (st.st_size > 0 && !header_cut_off(st.st_size)) {
-    *error = "journal " + path + " already holds a run; --resume " + path + " continues it";
+    *error = holds_run()
+                 ? "journal " + path + " already holds a run; --resume " + path + " continues it"
+                 : path +
+                       " is not the journal of a k55tool batch run, and is kept as it is: "
+                       "give --journal a new file";
     return Opened::unusable;
   }
   if (st.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
@@ -234,6 +238,14 @@ Journal::Opened Journal::begin(Opened opened, const HeldFolder* in_state, std::s
     return Opened::unusable;
   }
   return Opened::ok;
+}
+
+// Whether the file begins with a journal's first line.
+bool Journal::holds_run() const {
+  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
+  std::string text(head.size(), '\0');
+  return ::pread(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         text == head;
 }
 
 // A kill while the first line was being written leaves part of it and no

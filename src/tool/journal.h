@@ -67,6 +67,7 @@ class Journal {
               std::string* error);
   Opened begin(Opened opened, const HeldFolder* in_state, std::string* error);
   bool header_cut_off(off_t size) const;
+  bool holds_run() const;
 
   JournalCalls calls_;
   std::string path_;

@@ -368,7 +368,10 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
     report.outcome = "failed";
     report.reason = std::string("interrupted ") + stopped.what();
     io.err << "\nk55tool: " << command << " " << report.reason
-           << (command == "write" ? ": the pager must be written again" : "") << "\n";
+           << (command != "write"    ? ""
+               : stopped.untouched() ? ": nothing written"
+                                     : ": the pager must be written again")
+           << "\n";
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
     report.outcome = "failed";

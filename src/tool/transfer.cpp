@@ -66,7 +66,7 @@ std::string read_pager(Link& link, Images& img, Streams io) {
     read_pager(link, img, nullptr);
   } catch (const TransferStopped& stopped) {
     rest_after_stop(link);
-    throw TransferStopped(std::string("in the read, ") + stopped.what());
+    throw TransferStopped(std::string("in the read, ") + stopped.what(), true);
   }
   rest_lines(link);
   const std::string nobody = nothing_answered(img);
@@ -87,7 +87,8 @@ bool write_pager(Link& link, Images& img, Streams io, TransferReport* report) {
   } catch (const TransferStopped& stopped) {
     rest_after_stop(link);
     if (!verifying) throw;
-    throw TransferStopped(std::string("in the verification, ") + stopped.what());
+    throw TransferStopped(std::string("in the verification, ") + stopped.what(),
+                          stopped.untouched());
   }
   rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,

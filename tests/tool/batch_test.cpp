@@ -372,6 +372,20 @@ TEST_F(BatchTest, AListThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
   }
 }
 
+// Enter at the question after a pager that was not done does what the
+// prompt's default says: the pager is tried again.
+TEST_F(BatchTest, EnterAtTheRetryQuestionRetries) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0002.faults")) << "flip\n";
+  const Output o =
+      batch({"--count", "2", "--step", "32", "--journal", path("run.jsonl")}, "\n\n\n");
+  EXPECT_NE(o.err.find("Pager 1 not done: r retries, s skips it, q ends the run [r]: "),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "batch: 2 verified, 0 skipped, 0 not done, of pagers 0 to 1\n");
+}
+
 // A list saved by a spreadsheet is taken, and the run says how it read it;
 // a refusal names the file's own lines, past the header row.
 TEST_F(BatchTest, AListFromASpreadsheetIsTakenAndItsLinesNamedAsTheFileHasThem) {
@@ -425,22 +439,25 @@ TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
   EXPECT_FALSE(exists("state"));
 }
 
-// Raises the stop signal at chosen EEPROM bytes of the whole run, as an
-// operator's Ctrl+C does.
+// Raises the stop signal at chosen EEPROM bytes, or array cells, of the
+// whole run, as an operator's Ctrl+C does.
 class SignalsAt : public TransferMeter {
  public:
-  SignalsAt(StopSignals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
-  void eeprom_byte() override {
-    ++bytes_;
-    for (const int b : at_)
-      if (b == bytes_) note_signal(signals_, SIGINT);
-  }
-  void array_cell() override {}
+  SignalsAt(StopSignals& signals, std::vector<int> at, std::vector<int> at_cells = {})
+      : signals_(signals), at_(std::move(at)), at_cells_(std::move(at_cells)) {}
+  void eeprom_byte() override { raise(at_, ++bytes_); }
+  void array_cell() override { raise(at_cells_, ++cells_); }
 
  private:
+  void raise(const std::vector<int>& at, int now) {
+    for (const int n : at)
+      if (n == now) note_signal(signals_, SIGINT);
+  }
   StopSignals& signals_;
   std::vector<int> at_;
+  std::vector<int> at_cells_;
   int bytes_ = 0;
+  int cells_ = 0;
 };
 
 // Pager 0 moves 384 EEPROM bytes (the read, the write, the verification);
@@ -448,6 +465,7 @@ class SignalsAt : public TransferMeter {
 TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   struct Case {
     std::vector<int> at;
+    std::vector<int> at_cells;
     const char* told;
     const char* outcome;
     const char* reason;
@@ -455,14 +473,24 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   };
   const Case cases[] = {
       {{530},
+       {},
        "Finishing pager 1; press Ctrl+C again to stop after the current page",
        "verified",
        "(none)",
        "batch: 2 verified, 0 skipped, 1 not done, of pagers 0 to 2\n"},
       {{530, 531},
+       {},
        "Stopping pager 1 after the current page",
        "interrupted",
        "interrupted after EEPROM page 3 of 16: the pager must be written again",
+       "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n"},
+      // Both at the end of pager 1's read (its arrays' cells 343 to 456): the
+      // write stops before its first page.
+      {{},
+       {456, 456},
+       "Stopping pager 1 after the current page",
+       "interrupted",
+       "interrupted after EEPROM page 0 of 16: nothing written, the pager is still to be written",
        "batch: 1 verified, 0 skipped, 2 not done, of pagers 0 to 2\n"},
   };
   int n = 0;
@@ -470,7 +498,7 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
     SCOPED_TRACE(c.told);
     const std::string journal = "run" + std::to_string(++n) + ".jsonl";
     StopSignals signals;
-    SignalsAt meter(signals, c.at);
+    SignalsAt meter(signals, c.at, c.at_cells);
     BatchSeams seams;
     seams.meter = &meter;
     seams.signals = &signals;

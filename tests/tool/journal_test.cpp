@@ -164,7 +164,12 @@ TEST_F(JournalTest, AFirstLineCutOffIsBegunAgainAndNothingElseIs) {
   const Output kept =
       batch({"--count", "2", "--step", "32", "--journal", path("notes.jsonl")}, "\n\n", "box2");
   EXPECT_EQ(kept.status, 2);
-  EXPECT_NE(kept.err.find("already holds a run"), std::string::npos) << kept.err;
+  EXPECT_NE(kept.err.find(path("notes.jsonl") +
+                          " is not the journal of a k55tool batch run, and is kept as it is: give "
+                          "--journal a new file"),
+            std::string::npos)
+      << kept.err;
+  EXPECT_EQ(kept.err.find("--resume"), std::string::npos) << kept.err;
 }
 
 // A journal is locked for its run: a second run, or a resume, is refused at
