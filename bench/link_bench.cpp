@@ -35,6 +35,7 @@
 #include "pager/memory_file.h"
 #include "pager/virtual_pager.h"
 #include "tool/common.h"
+#include "tool/pager_commands.h"
 #include "tool/tool.h"
 #include "transfer/transfer.h"
 

@@ -1,12 +1,8 @@
 #include "app/status_line.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "codec/byte_names.h"
-#include "codec/decode.h"
 #include "link/verified.h"
-#include "transfer/transfer.h"
 
 namespace k55 {
 
@@ -23,10 +19,16 @@ std::string count(int done, int total, const char* what) {
   return std::to_string(done) + "/" + std::to_string(total) + " " + what;
 }
 
+// What the history could not take comes before what the status line has to
+// say of the transfer.
+std::string history_note(const Unkept& unkept) {
+  return unkept.history.empty() ? std::string() : " History not written: " + unkept.history + ".";
+}
+
 }  // namespace
 
-StatusLine::StatusLine(std::string link_description, Show show, Backup backup)
-    : link_(std::move(link_description)), show_(std::move(show)), backup_(std::move(backup)) {
+StatusLine::StatusLine(std::string link_description, Show show)
+    : link_(std::move(link_description)), show_(std::move(show)) {
   set(" Link: " + link_);
 }
 
@@ -36,7 +38,6 @@ void StatusLine::set(std::string text) {
 }
 
 void StatusLine::transfer_begin(int bytes, int cells) {
-  if (take_store_error_) take_store_error_();  // an older failure is no news of this transfer
   bytes_total_ = bytes;
   cells_total_ = cells;
   bytes_done_ = 0;
@@ -64,62 +65,37 @@ void StatusLine::array_cell() {
   if (cells_done_ % 19 == 0 || cells_done_ == cells_total_) progress();
 }
 
-std::string StatusLine::record(HistoryLine line) {
-  if (history_ == nullptr) return {};
-  line.programme = programme_;
-  line.link = link_;
-  history_->append(std::move(line));
-  const std::string problem = history_->take_problem();
-  return problem.empty() ? std::string() : " History not written: " + problem + ".";
-}
-
-void StatusLine::write_verified(const Images& img) {
-  const Differing d = count_differences(img);
-  const std::string store_error = take_store_error_ ? take_store_error_() : std::string();
-  HistoryLine kept{.command = "F1", .numbers = written_numbers(img), .outcome = "verified"};
+void StatusLine::write_ended(const TransferOutcome& outcome, const Unkept& unkept) {
   // Data the memory file already held verify although the store failed.
-  if (d.bytes == 0 && d.cells == 0) {
-    set(record(kept) + " Verified. Link: " + link_);
+  if (outcome.verdict == "verified") {
+    set(history_note(unkept) + " Verified. Link: " + link_);
     return;
   }
-  kept.outcome = "failed";
-  kept.difference = describe_difference(img);
-  if (every_byte_reads_ff(img.databufin) && d.bytes > 0) kept.reason = kEepromSilent;
   // The hint before the first difference: the terminal shows 80 columns, and
   // the counts, the hint and the start of the named setting fit in them.
-  std::string line = " " + differing_text(d) + ". ";
-  if (!store_error.empty()) line = " Memory file not written: " + store_error + "." + line;
-  if (!kept.reason.empty()) line += "All read 0xFF: nothing answered. ";
-  set(record(kept) + line + kept.difference);
+  std::string line = " " + differing_text(outcome.differing) + ". ";
+  if (!unkept.store.empty()) line = " Memory file not written: " + unkept.store + "." + line;
+  if (!outcome.reason.empty()) line += "All read 0xFF: nothing answered. ";
+  set(history_note(unkept) + line + outcome.difference);
 }
 
-void StatusLine::pager_read(const Images& img) {
-  HistoryLine kept{.command = "F2", .numbers = active_numbers(img), .outcome = "read"};
-  kept.reason = nothing_answered(img);
-  if (!kept.reason.empty()) kept.outcome = "failed";
+void StatusLine::read_ended(const TransferOutcome& outcome, const Unkept& unkept) {
   std::string text = " Link: " + link_;
-  if (backup_) {
-    std::string error;
-    kept.backup = backup_(img, &error);
-    text =
-        kept.backup.empty() ? " No backup of this read: " + error : " Read kept as " + kept.backup;
+  if (!outcome.backup.empty()) {
+    text = " Read kept as " + outcome.backup;
+  } else if (!unkept.backup.empty()) {
+    text = " No backup of this read: " + unkept.backup;
   }
-  set(record(kept) + text);
+  set(history_note(unkept) + text);
 }
 
-// An idle read-data line reads as 1 in every cell, so such a read may be no
-// read at all; the message line still says "ok!".
-void StatusLine::arrays_read(const Images& img) {
-  HistoryLine kept{.command = "F2", .numbers = active_numbers(img), .outcome = "read"};
-  if (every_cell_reads_one(img)) {
-    kept.outcome = "failed";
-    kept.reason = kDecoderSilent;
-  }
-  const std::string problem = record(kept);
-  if (!kept.reason.empty()) {
-    set(problem + " Every cell read 1: nothing may have answered. Link: " + link_);
-  } else if (!problem.empty()) {
-    set(problem + " Link: " + link_);
+// The message line still says "ok!" of a read in which every cell read 1.
+void StatusLine::arrays_ended(const TransferOutcome& outcome, const Unkept& unkept) {
+  const std::string note = history_note(unkept);
+  if (!outcome.reason.empty()) {
+    set(note + " Every cell read 1: nothing may have answered. Link: " + link_);
+  } else if (!note.empty()) {
+    set(note + " Link: " + link_);
   }
 }
 
@@ -150,16 +126,6 @@ void StatusLine::check_answered(bool taken) {
     set(" Nothing loaded from " + checked_name_ + ": " + checked_fault_ + ", answered N");
   }
   checked_name_.clear();
-}
-
-void StatusLine::power_lost(const Images& img, const std::string& problem) {
-  if (!problem.empty()) {
-    const size_t words = problem.find_first_not_of(' ');
-    parting_ = "the configuration on the screen could not be kept: " +
-               problem.substr(words == std::string::npos ? 0 : words);
-  } else if (keep_unsaved_) {
-    parting_ = keep_unsaved_(img);
-  }
 }
 
 }  // namespace k55

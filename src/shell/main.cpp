@@ -15,41 +15,26 @@
 
 #include "app/link_setup.h"
 #include "app/status_line.h"
+#include "app/transfer_keeper.h"
+#include "app/transfer_outcome.h"
 #include "app/usage.h"
 #include "console/terminal_console.h"
 #include "files/backup.h"
 #include "files/history.h"
 #include "files/state_path.h"
 #include "link/pcf5001.h"
-#include "link/verified.h"
 #include "programme/system.h"
 #include "shell/k55eedi.h"
 #include "transfer/stop_signals.h"
 
 namespace {
 
-// Remembers what the last transfer came to, for the words a stop signal
-// that came in it ends the programme with.
-class LastTransfer : public k55::StatusLine {
- public:
-  using StatusLine::StatusLine;
-  void write_verified(const k55::Images& img) override {
-    StatusLine::write_verified(img);
-    what_ = k55::everything_verified(img) ? "written and verified" : "written; it did not verify";
-  }
-  void pager_read(const k55::Images& img) override {
-    StatusLine::pager_read(img);
-    what_ = "read";
-  }
-  void arrays_read(const k55::Images& img) override {
-    StatusLine::arrays_read(img);
-    what_ = "read";
-  }
-  const char* what() const { return what_; }
-
- private:
-  const char* what_ = "";
-};
+// What the transfer a stop signal came in came to, in the words the
+// programme ends with.
+const char* ended_as(const k55::TransferKeeper& kept) {
+  if (kept.last_command() != "F1") return "read";
+  return kept.last().verdict == "verified" ? "written and verified" : "written; it did not verify";
+}
 
 // The crash still ends as a crash (core dump, status) once the lines and the
 // terminal are safe.
@@ -77,8 +62,8 @@ void install_handlers(k55::StopSignals& signals) {
 }
 
 // Every read from the pager is also kept beside the virtual pager's memory.
-std::string keep_backup(const k55::Images& img, std::string* error) {
-  return k55::write_backup(img, error).value_or("");
+bool keep_read(k55::TransferOutcome& outcome, const k55::Images& img, std::string* error) {
+  return k55::keep_backup(outcome, img, k55::backup_dir(), error);
 }
 
 // The edits of a programme that ends for want of power, kept for F4.
@@ -137,18 +122,17 @@ int main(int argc, char** argv) {
   if (!console) return fail(error);
   k55::System sys(*console, setup->link());
   k55::TerminalConsole& terminal = *console;
-  LastTransfer status(
-      setup->description,
-      [&terminal](const std::string& text) {
-        terminal.set_status_line(text);
-        terminal.present();
-      },
-      keep_backup);
-  status.on_store_error([&setup] { return setup->take_store_error(); });
-  status.on_power_lost(keep_unsaved);
+  k55::StatusLine status(setup->description, [&terminal](const std::string& text) {
+    terminal.set_status_line(text);
+    terminal.present();
+  });
+  k55::TransferKeeper kept(status, keep_read);
+  kept.on_store_error([&setup] { return setup->take_store_error(); });
+  kept.on_power_lost(keep_unsaved);
   k55::History history(k55::history_file(k55::default_memory_path()));
-  status.keep_history(&history, k55::selects_5001(argc, argv) ? "k55eedi 5001" : "k55eedi");
-  sys.observer = &status;
+  kept.keep_history(&history, k55::selects_5001(argc, argv) ? "k55eedi 5001" : "k55eedi",
+                    setup->description);
+  sys.observer = &kept;
   sys.link.meter = &status;
   sys.signals = &signals;
   sys.link.stop = &signals.stop;
@@ -174,12 +158,12 @@ int main(int argc, char** argv) {
     console.reset();
     std::fprintf(stderr,
                  "k55eedi: stopped by signal %d once the transfer had ended: the pager was %s\n",
-                 static_cast<int>(signals.first), status.what());
+                 static_cast<int>(signals.first), ended_as(kept));
     return k55::signal_status(signals);
   }
-  if (!status.parting_words().empty()) {
+  if (!kept.parting_words().empty()) {
     console.reset();
-    std::fprintf(stderr, "k55eedi: no power supply: %s\n", status.parting_words().c_str());
+    std::fprintf(stderr, "k55eedi: no power supply: %s\n", kept.parting_words().c_str());
   }
   return 0;
 }

@@ -6,13 +6,13 @@
 #include <exception>
 #include <filesystem>
 
-#include "codec/byte_names.h"
 #include "files/backup.h"
 #include "files/history.h"
 #include "files/state_path.h"
 #include "link/lines.h"
 #include "tool/common.h"
 #include "tool/json.h"
+#include "tool/pager_commands.h"
 #include "tool/signal_notice.h"
 #include "tool/swap_watch.h"
 
@@ -119,18 +119,18 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
       return a;
     }
     std::string error;
-    const std::optional<std::string> backup =
-        write_backup(before, backups, std::time(nullptr), &error);
-    if (!backup) {
+    TransferOutcome read_before;
+    if (!keep_backup(read_before, before, backups, &error)) {
       a.reason = "no backup: " + error;
       io.err << "k55tool: " << a.reason << "; nothing written\n";
       return a;
     }
-    a.backup = *backup;
+    a.backup = read_before.backup;
     io.err << "backup " << a.backup << "\n";
     writing = true;
-    if (!write_pager(link, img, io)) {
-      a.difference = describe_difference(img);
+    const TransferOutcome outcome = write_pager(link, img, io);
+    if (outcome.verdict != "verified") {
+      a.difference = outcome.difference;
       return a;
     }
   } catch (const TransferStopped& stopped) {
@@ -191,17 +191,13 @@ void print_summary(const Summary& s, const BatchOptions& o, const RunDescription
 void keep_attempt(History* history, int64_t k, const Plan& plan, const Attempt& a,
                   const std::string& journal, const LinkSetup& setup, Streams io) {
   if (history == nullptr || a.reason == kNoPowerText) return;
-  HistoryLine line{.programme = "k55tool",
-                   .command = "batch",
-                   .link = setup.description,
-                   .outcome = a.outcome,
-                   .difference = a.difference,
-                   .reason = a.reason,
-                   .backup = a.backup,
-                   .journal = journal,
-                   .pager = k};
+  TransferOutcome outcome{
+      .verdict = a.outcome, .difference = a.difference, .reason = a.reason, .backup = a.backup};
   for (const auto& [address, number] : plan.pagers[k])
-    line.numbers.push_back({address, pn_text(number)});
+    outcome.numbers.push_back({address, pn_text(number)});
+  HistoryLine line = history_line(outcome, "k55tool", "batch", setup.description);
+  line.journal = journal;
+  line.pager = k;
   keep_in_history(*history, line, std::time(nullptr), io);
 }
 

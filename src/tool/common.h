@@ -45,16 +45,6 @@ const char* refusal_message(uint8_t code);
 // Both together: "Address 2 (PN 2004008): Same address error! ...".
 std::string refusal(uint8_t code, const Record& rec);
 
-// False, with "No power supply error!", when the pager has no power.
-bool powered(Link& link, Streams io);
-// A read of the whole pager into the read side; what shows that nobody
-// answered, or empty when the read looks sound.
-std::string read_pager(Link& link, Images& img, Streams io);
-// Writes the write side and reads it back as F1 does; true when it verified.
-// Else how many bytes and cells differ and the first difference are told on
-// io.err (and kept in `report`, when given).
-bool write_pager(Link& link, Images& img, Streams io, TransferReport* report = nullptr);
-
 // Appends the line, stamped `when`, to the history; a history that cannot be
 // written is told on io.err, once.
 void keep_in_history(History& history, const HistoryLine& line, std::time_t when, Streams io);

@@ -22,6 +22,7 @@
 #include "tool/history.h"
 #include "tool/json.h"
 #include "tool/nearest.h"
+#include "tool/pager_commands.h"
 #include "tool/signal_notice.h"
 
 namespace k55 {
@@ -273,18 +274,11 @@ void report_transfer(const std::string& command, const std::string& file, const 
                      const TransferReport& r, int status, bool json, const Environment& env,
                      Streams io) {
   const std::time_t now = std::time(nullptr);
-  const HistoryLine line{.time = utc_text(now),
-                         .programme = "k55tool",
-                         .command = command,
-                         .link = setup.description,
-                         .numbers = r.numbers,
-                         .outcome = r.outcome,
-                         .difference = r.difference,
-                         .reason = r.reason,
-                         .backup = r.backup};
+  HistoryLine line = history_line(r, "k55tool", command, setup.description);
+  line.time = utc_text(now);
   // A write refused before the link was touched, or a pager without power,
   // moved nothing.
-  if (r.outcome != "refused" && r.reason != kNoPowerText) {
+  if (r.verdict != "refused" && r.reason != kNoPowerText) {
     History history(history_file(default_pager_file(env)));
     keep_in_history(history, line, now, io);
   }
@@ -298,9 +292,9 @@ void report_transfer(const std::string& command, const std::string& file, const 
   out.raw(history_json(line));
   if (command != "read") {
     out.key("bytes");
-    out.value(static_cast<int64_t>(r.bytes));
+    out.value(static_cast<int64_t>(r.differing.bytes));
     out.key("cells");
-    out.value(static_cast<int64_t>(r.cells));
+    out.value(static_cast<int64_t>(r.differing.cells));
   }
   out.key("findings");
   out.begin_array();
@@ -312,12 +306,9 @@ void report_transfer(const std::string& command, const std::string& file, const 
   io.out << "\n";
 }
 
-int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
-             StopSignals& signals) {
-  const bool json = p.flags.count("--json") != 0;
-  if (command == "read" && json && p.words[0] == "-") {
-    return usage(io, "read: --json takes standard output; give OUT a file name");
-  }
+// The link a transfer or a probe runs over, told on io.err; null, with the
+// exit status in *status, when it cannot be set up.
+std::unique_ptr<LinkSetup> transfer_link(const Environment& env, Streams io, int* status) {
   std::string error;
   bool in_use = false;
   std::unique_ptr<LinkSetup> setup =
@@ -325,33 +316,39 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
     // A pager that another programme holds refuses, as a pager that is not there does.
-    return in_use ? kRefused : kTrouble;
+    *status = in_use ? kRefused : kTrouble;
+    return nullptr;
   }
   io.err << "link: " << setup->description << "\n";
   if (!setup->warning.empty()) io.err << "k55tool: warning: " << setup->warning << "\n";
-  Link link = setup->link();
-  if (command == "probe") {
-    const char* port = env("K55EEDI_PORT");
-    const PortDriverState driver =
-        setup->pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
-    try {
-      return probe_command(link, *setup, driver, json, io);
-    } catch (const std::exception& e) {  // a failing port
-      io.err << "\nk55tool: " << e.what() << "\n";
-      return kRefused;
-    }
+  return setup;
+}
+
+int probe(Link& link, const LinkSetup& setup, const Environment& env, bool json, Streams io) {
+  const char* port = env("K55EEDI_PORT");
+  const PortDriverState driver =
+      setup.pager_file || port == nullptr ? PortDriverState{} : port_driver_state(port);
+  try {
+    return probe_command(link, setup, driver, json, io);
+  } catch (const std::exception& e) {  // a failing port
+    io.err << "\nk55tool: " << e.what() << "\n";
+    return kRefused;
   }
-  // A read or a write finishes on a first signal, and stops at a page or
-  // frame boundary on a second.
-  const HeldSignals held(&signals);
+}
+
+// A read, write or verify over `link`, its progress shown and a signal's
+// effect told; what it came to in `report`, a stop or a failing port as
+// "failed" with the reason.
+int pager_command(const std::string& command, const Parsed& p, Link link, LinkSetup& setup,
+                  const Environment& env, StopSignals& signals, TransferReport& report,
+                  Streams io) {
   Dots dots(io.err);
   SignalNotice notice(&dots, signals, io.err, "the " + command);
   link.meter = &notice;
   link.stop = &signals.stop;
-  TransferReport report;
   int status = kRefused;
   try {
-    setup->take_store_error();
+    setup.take_store_error();
     if (command == "read") {
       status = read_command(link, p.words[0], backup_dir(default_pager_file(env)), io, &report);
     } else if (command == "verify") {
@@ -359,13 +356,13 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
     } else {
       status = write_command(link, p.words[0], p.flags.count("--force") != 0, io, &report);
     }
-    const std::string store_error = setup->take_store_error();
+    const std::string store_error = setup.take_store_error();
     if (status != kDone && !store_error.empty()) {
-      io.err << "k55tool: pager memory file " << setup->pager_file->path()
+      io.err << "k55tool: pager memory file " << setup.pager_file->path()
              << " did not take the data: " << store_error << "\n";
     }
   } catch (const TransferStopped& stopped) {
-    report.outcome = "failed";
+    report.verdict = "failed";
     report.reason = std::string("interrupted ") + stopped.what();
     io.err << "\nk55tool: " << command << " " << report.reason
            << (command != "write"    ? ""
@@ -374,12 +371,30 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
            << "\n";
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
-    report.outcome = "failed";
+    report.verdict = "failed";
     report.reason = e.what();
   }
-  if (signal_taken(signals)) status = signal_status(signals);
+  return signal_taken(signals) ? signal_status(signals) : status;
+}
+
+int transfer(const std::string& command, const Parsed& p, Streams io, const Environment& env,
+             StopSignals& signals) {
+  const bool json = p.flags.count("--json") != 0;
+  if (command == "read" && json && p.words[0] == "-") {
+    return usage(io, "read: --json takes standard output; give OUT a file name");
+  }
+  int status = kTrouble;
+  const std::unique_ptr<LinkSetup> setup = transfer_link(env, io, &status);
+  if (!setup) return status;
+  Link link = setup->link();
+  if (command == "probe") return probe(link, *setup, env, json, io);
+  // A read or a write finishes on a first signal, and stops at a page or
+  // frame boundary on a second; the signals stay held while its outcome is kept.
+  const HeldSignals held(&signals);
+  TransferReport report;
+  status = pager_command(command, p, link, *setup, env, signals, report, io);
   // A file that could not be loaded is no transfer.
-  if (!report.outcome.empty()) {
+  if (!report.verdict.empty()) {
     report_transfer(command, p.words[0], *setup, report, status, json, env, io);
   }
   return status;

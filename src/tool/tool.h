@@ -31,18 +31,6 @@ struct Streams {
 // Empty when the data are sound.
 std::vector<std::string> check_findings(const Images& img);
 
-// What a transfer came to, for the history and for --json.
-struct TransferReport {
-  std::string outcome;                // "read", "verified", "same", "different" or "failed"
-  std::vector<PagerNumber> numbers;   // the active addresses read, written or compared
-  std::string difference;             // the first byte or cell that differs
-  std::string reason;                 // why nothing was read or written
-  std::string backup;                 // where a read was kept
-  std::vector<std::string> findings;  // what check finds in the file read or refused
-  int bytes = 0;                      // image bytes and array cells that differ
-  int cells = 0;
-};
-
 int show_command(const std::string& file, bool json, Streams io);
 int check_command(const std::string& file, bool json, Streams io);
 int diff_command(const std::string& a, const std::string& b, bool json, Streams io);
@@ -50,18 +38,6 @@ int diff_command(const std::string& a, const std::string& b, bool json, Streams 
 // corrections, as answering Y to the programme's question does.
 int set_command(const std::string& in, const std::string& out,
                 const std::vector<std::string>& assignments, bool force, Streams io);
-// A read as F2 makes it; the image and arrays go to `out` and to a backup in
-// `backups`.
-int read_command(Link& link, const std::string& out, const std::string& backups, Streams io,
-                 TransferReport* report = nullptr);
-// A write and its verification as F1 makes them, of the file's bytes as they
-// stand. `force` writes a file that fails the check.
-int write_command(Link& link, const std::string& in, bool force, Streams io,
-                  TransferReport* report = nullptr);
-// The pager read and compared with the file, as a write's verification
-// compares; nothing is written. 0 when they are the same.
-int verify_command(Link& link, const std::string& file, Streams io,
-                   TransferReport* report = nullptr);
 // Every name set takes, one a line, as the table of settings gives them.
 int set_keys(Streams io);
 // The connection checked step by step, one line each (or JSON), nothing

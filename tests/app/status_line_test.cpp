@@ -1,4 +1,5 @@
-// The status line below the screen, fed by the commands as they run.
+// The status line below the screen, fed by the commands as they run through
+// k55eedi's observer, which keeps each transfer before it is drawn.
 #include "app/status_line.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/transfer_keeper.h"
 #include "codec/decode.h"
 #include "console/keys.h"
 #include "files/history.h"
@@ -20,19 +22,20 @@ namespace {
 struct Watched {
   explicit Watched(pager::Faults faults = {})
       : rig(pager::as_shipped(), faults),
-        status(
-            "virtual pager", [this](const std::string& t) { shown.push_back(t); },
-            [this](const Images& img, std::string*) {
-              backed_up = img;
-              return std::string("B");
-            }) {
-    rig.sys.observer = &status;
+        status("virtual pager", [this](const std::string& t) { shown.push_back(t); }),
+        kept(status, [this](TransferOutcome& outcome, const Images& img, std::string*) {
+          backed_up = img;
+          outcome.backup = "B";
+          return true;
+        }) {
+    rig.sys.observer = &kept;
     rig.sys.link.meter = &status;
   }
   test::Rig rig;
   std::vector<std::string> shown;
   Images backed_up{};
   StatusLine status;
+  TransferKeeper kept;
 };
 
 TEST(StatusLine, NamesTheLinkAtFirst) {
@@ -84,7 +87,7 @@ TEST(StatusLine, AStoreThatDidNotTakeFailsTheWriteWithItsReason) {
   Watched w;
   w.rig.pager.on_store([](const pager::Memory&) { return false; });
   int asked = 0;
-  w.status.on_store_error([&asked] { return ++asked == 1 ? "" : "No space left on device"; });
+  w.kept.on_store_error([&asked] { return ++asked == 1 ? "" : "No space left on device"; });
   w.rig.start();
   w.rig.keys({key::PgDn, key::Down, key::Right});
   w.rig.type("0");
@@ -215,16 +218,16 @@ TEST(StatusLine, AWriteWhoseArraysDifferIsNotVerified) {
 TEST(StatusLine, NoPowerKeepsTheEditsAndTellsWhereAtTheEnd) {
   Watched w({.nopower = true});
   Images kept{};
-  w.status.on_power_lost([&kept](const Images& img) {
+  w.kept.on_power_lost([&kept](const Images& img) {
     kept = img;
     return std::string("kept in U");
   });
   w.rig.start();
   w.rig.type("0000016");
-  EXPECT_EQ(w.status.parting_words(), "");
+  EXPECT_EQ(w.kept.parting_words(), "");
   w.rig.keys({key::F1, key::Enter});
   ASSERT_TRUE(w.rig.ended());
-  EXPECT_EQ(w.status.parting_words(), "kept in U");
+  EXPECT_EQ(w.kept.parting_words(), "kept in U");
   EXPECT_EQ(kept.databufout[127], checksum126(kept.databufout));
 
   Watched refused({.nopower = true});
@@ -232,13 +235,13 @@ TEST(StatusLine, NoPowerKeepsTheEditsAndTellsWhereAtTheEnd) {
   refused.rig.type("0000001");
   refused.rig.keys({key::F2, key::Enter});
   ASSERT_TRUE(refused.rig.ended());
-  EXPECT_EQ(refused.status.parting_words().rfind(
+  EXPECT_EQ(refused.kept.parting_words().rfind(
                 "the configuration on the screen could not be kept: Adr. input err!", 0),
             0u)
-      << refused.status.parting_words();
+      << refused.kept.parting_words();
 }
 
-// Every transfer of both modes, as the status line hears its outcome, is a
+// Every transfer of both modes, as k55eedi's observer hears its outcome, is a
 // line of the history.
 class StatusLineHistory : public test::ScratchDir {
  protected:
@@ -247,7 +250,7 @@ class StatusLineHistory : public test::ScratchDir {
     std::filesystem::remove("history.jsonl");
     History history("history.jsonl");
     Watched w(faults);
-    w.status.keep_history(&history, mode5001 ? "k55eedi 5001" : "k55eedi");
+    w.kept.keep_history(&history, mode5001 ? "k55eedi 5001" : "k55eedi", "virtual pager");
     if (mode5001) {
       w.rig.start5001();
     } else {
@@ -363,7 +366,7 @@ TEST_F(StatusLineHistory, AHistoryThatCannotBeWrittenIsToldOnceOnTheStatusLine) 
   std::filesystem::create_directory("history.jsonl");
   History history("history.jsonl");
   Watched w;
-  w.status.keep_history(&history, "k55eedi");
+  w.kept.keep_history(&history, "k55eedi", "virtual pager");
   w.rig.start();
   w.rig.keys({key::F1});
   ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");

@@ -1,4 +1,6 @@
 // read and write over the link, against the virtual pager and its faults.
+#include "tool/pager_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>

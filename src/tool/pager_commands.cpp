@@ -1,17 +1,13 @@
-// One transfer over the pager link: a read as F2 makes it, a write with its
-// verification as F1 makes it, or a read compared with a file.
-#include "transfer/transfer.h"
+#include "tool/pager_commands.h"
 
 #include <string>
 
-#include "codec/byte_names.h"
-#include "codec/decode.h"
-#include "files/backup.h"
 #include "link/at24c01.h"
 #include "link/lines.h"
 #include "link/pcf5001.h"
 #include "link/verified.h"
 #include "tool/common.h"
+#include "transfer/transfer.h"
 
 namespace k55 {
 
@@ -31,25 +27,21 @@ void rest_after_stop(Link& link) {
 }
 
 // The verdict on a read-back beside what was meant to be there, told on
-// io.err as a write tells it; true when everything matched and the read
-// looks like a chip that answered.
-bool judge(const Images& img, const std::string& nobody, TransferReport* report, Streams io) {
-  const bool same = everything_verified(img);
-  const Differing d = count_differences(img);
-  if (report != nullptr) {
-    report->bytes = d.bytes;
-    report->cells = d.cells;
-    if (!same) report->difference = describe_difference(img);
-    report->reason = nobody;
-  }
-  if (same && nobody.empty()) return true;
+// io.err as a write tells it.
+void tell(const TransferOutcome& o, Streams io) {
+  const bool same = o.differing.bytes == 0 && o.differing.cells == 0;
+  if (same && o.reason.empty()) return;
   if (same) {
-    io.err << nobody << "; the write is not verified\n";
-    return false;
+    io.err << o.reason << "; the write is not verified\n";
+    return;
   }
-  io.err << differing_text(d) << "; first difference: " << describe_difference(img) << "\n";
-  if (!nobody.empty()) io.err << "hint: " << nobody << "\n";
-  return false;
+  io.err << differing_text(o.differing) << "; first difference: " << o.difference << "\n";
+  if (!o.reason.empty()) io.err << "hint: " << o.reason << "\n";
+}
+
+// The report's outcome, its findings kept.
+void report_as(TransferReport& r, const TransferOutcome& o) {
+  static_cast<TransferOutcome&>(r) = o;
 }
 
 }  // namespace
@@ -74,7 +66,7 @@ std::string read_pager(Link& link, Images& img, Streams io) {
   return nobody;
 }
 
-bool write_pager(Link& link, Images& img, Streams io, TransferReport* report) {
+TransferOutcome write_pager(Link& link, Images& img, Streams io) {
   io.err << "Write to pager..." << std::flush;
   bool verifying = false;
   VerifyingRelay progress(nullptr, [&io, &verifying] {
@@ -93,38 +85,35 @@ bool write_pager(Link& link, Images& img, Streams io, TransferReport* report) {
   rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,
   // even when it matches what was written.
-  const std::string nobody = nothing_answered(img);
-  io.err << (same && nobody.empty() ? "ok!" : "fail!") << "\n";
-  return judge(img, nobody, report, io);
+  const TransferOutcome outcome = written(img, SilentReadBack::fails);
+  io.err << (same && outcome.reason.empty() ? "ok!" : "fail!") << "\n";
+  tell(outcome, io);
+  return outcome;
 }
 
 int read_command(Link& link, const std::string& out, const std::string& backups, Streams io,
                  TransferReport* report) {
   TransferReport unused;
   TransferReport& r = report != nullptr ? *report : unused;
-  r.outcome = "failed";
+  r.verdict = "failed";
   if (!powered(link, io)) {
     r.reason = kNoPowerText;
     return kRefused;
   }
   Images img;
-  const std::string nobody = read_pager(link, img, io);
-  r.numbers = active_numbers(img);
+  read_pager(link, img, io);
+  report_as(r, read_whole(img));
   // Kept before OUT is written, so that a bad OUT never loses the read.
   std::string error;
-  const std::optional<std::string> backup = write_backup(img, backups, std::time(nullptr), &error);
-  if (backup) {
-    io.err << "backup " << *backup << "\n";
-    r.backup = *backup;
+  if (keep_backup(r, img, backups, &error)) {
+    io.err << "backup " << r.backup << "\n";
   } else {
     io.err << "k55tool: no backup: " << error << "\n";
   }
-  if (!nobody.empty()) {
-    io.err << nobody << "; " << (out == "-" ? "standard output" : out) << " not written\n";
-    r.reason = nobody;
+  if (!r.reason.empty()) {
+    io.err << r.reason << "; " << (out == "-" ? "standard output" : out) << " not written\n";
     return kRefused;
   }
-  r.outcome = "read";
   if (!save_side(out, img.databufin, img.rarray1, img.rarray2, img.rarray3, io)) return kTrouble;
   // A read that fails the check is kept, and counts as check counts it.
   r.findings = check_findings(img);
@@ -134,25 +123,24 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
 
 int write_command(Link& link, const std::string& in, bool force, Streams io,
                   TransferReport* report) {
+  TransferReport unused;
+  TransferReport& r = report != nullptr ? *report : unused;
   Images img;
   if (!load_read_side(in, img, io)) return kTrouble;
   if (refused_by_check(img, in, force, "writes it as it stands", io)) {
-    if (report != nullptr) {
-      report->outcome = "refused";
-      report->findings = check_findings(img);
-    }
+    r.verdict = "refused";
+    r.findings = check_findings(img);
     return kRefused;
   }
-  if (report != nullptr) report->outcome = "failed";
+  r.verdict = "failed";
   write_as_read(img);
-  if (report != nullptr) report->numbers = written_numbers(img);
+  r.numbers = written_numbers(img);
   if (!powered(link, io)) {
-    if (report != nullptr) report->reason = kNoPowerText;
+    r.reason = kNoPowerText;
     return kRefused;
   }
-  const bool verified = write_pager(link, img, io, report);
-  if (report != nullptr && verified) report->outcome = "verified";
-  return verified ? kDone : kRefused;
+  report_as(r, write_pager(link, img, io));
+  return r.verdict == "verified" ? kDone : kRefused;
 }
 
 int verify_command(Link& link, const std::string& file, Streams io, TransferReport* report) {
@@ -160,7 +148,7 @@ int verify_command(Link& link, const std::string& file, Streams io, TransferRepo
   if (!load_read_side(file, img, io)) return kTrouble;
   TransferReport unused;
   TransferReport& r = report != nullptr ? *report : unused;
-  r.outcome = "failed";
+  r.verdict = "failed";
   // The file stands where a write would have put what it sends.
   write_as_read(img);
   r.numbers = written_numbers(img);
@@ -168,16 +156,16 @@ int verify_command(Link& link, const std::string& file, Streams io, TransferRepo
     r.reason = kNoPowerText;
     return kRefused;
   }
-  const std::string nobody = read_pager(link, img, io);
-  if (!nobody.empty()) {
-    io.err << nobody << "; nothing to compare\n";
-    r.reason = nobody;
+  read_pager(link, img, io);
+  report_as(r, compared(img));
+  if (!r.reason.empty()) {
+    io.err << r.reason << "; nothing to compare\n";
     return kRefused;
   }
-  const bool same = judge(img, nobody, &r, io);
-  r.outcome = same ? "same" : "different";
-  if (same) io.err << "the pager holds " << (file == "-" ? "standard input" : file) << "\n";
-  return same ? kDone : kRefused;
+  tell(r, io);
+  if (r.verdict == "same")
+    io.err << "the pager holds " << (file == "-" ? "standard input" : file) << "\n";
+  return r.verdict == "same" ? kDone : kRefused;
 }
 
 }  // namespace k55
