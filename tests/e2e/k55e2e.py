@@ -1294,13 +1294,15 @@ def scenario_batch_signals(env):
     check(go_on == "k55tool batch --resume " + journal, "to go on: %r" % go_on)
 
     # A second Ctrl+C on the resumed run: pager 1 stops at a page boundary and
-    # is to be written again.
+    # is to be written again (nothing of it written when the stop came before
+    # its first page).
     status, out, err = interrupted(shlex.split(go_on)[1:], {"K55EEDI_PAGER": box}, 2)
     check(status == 130, "two Ctrl+C: status %d, %r" % (status, err))
     with open(journal) as f:
         last = json.loads(f.read().splitlines()[-1])
     check(last["pager"] == 1 and last["outcome"] == "interrupted", "two Ctrl+C: %r" % last)
-    check(re.fullmatch(r"interrupted after (EEPROM page \d+ of 16|array frame \d of 3): the pager must be written again",
+    check(re.fullmatch(r"interrupted after (EEPROM page 0 of 16: nothing written, the pager is still to be written|"
+                       r"(EEPROM page [1-9]\d* of 16|array frame \d of 3): the pager must be written again)",
                        last["reason"]), "two Ctrl+C: %r" % last)
     check(re.search(r"^To go on: " + re.escape(go_on) + "$", err, re.M), "two Ctrl+C: %r" % err)
 
