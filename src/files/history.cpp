@@ -52,6 +52,12 @@ int open_for_append(const HeldFile& file, bool* fresh, std::string* error) {
   struct stat st {};
   *fresh = ::fstatat(dir, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
   const int fd = open_state_file(file.folder, file.name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+  if (fd < 0 && !*fresh && S_ISLNK(st.st_mode)) {
+    *error = "cannot open " + path +
+             ": a symbolic link, which a file of the state folder never is: put the file itself "
+             "there";
+    return -1;
+  }
   if (fd < 0) {
     const bool other = !*fresh && !S_ISREG(st.st_mode);
     *error = "cannot open " + path + ": " +

@@ -60,12 +60,7 @@ bool load_file(const std::string& path, Images& img, Streams io, long long* size
     *size = stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : kConfigBytes;
     return true;
   }
-  const int cause = errno;
-  struct stat st;
-  std::string why = cause != 0 ? std::strerror(cause) : "read failed";
-  if (cause == 0 && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    why = kind_of(st.st_mode) + ", not a regular file";
-  }
+  const std::string why = load_failure(path, errno);
   io.err << "k55tool: cannot read " << shown(path, kShownNameMax) << ": " << why << "\n";
   return false;
 }

@@ -3,6 +3,7 @@
 #include "app/status_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -150,6 +151,12 @@ TEST_F(StatusLineFiles, NamesWhatWasSavedOrLoadedAndWhyNot) {
   // The message line keeps its own words; the status line says why.
   ASSERT_EQ(w.rig.text(24, 2, 34), " Loading file... load file error!");
   EXPECT_EQ(w.status.text(), " Cannot load NOFILE: No such file or directory");
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  w.rig.keys({key::Enter, key::F4});
+  w.rig.type("fifo");
+  w.rig.keys({key::Enter});
+  EXPECT_EQ(w.status.text(),
+            " Cannot load FIFO: a FIFO, not a regular file: give a configuration file");
   w.rig.keys({key::Enter, key::F3});
   w.rig.type("nodir/cfg");
   w.rig.keys({key::Enter});
@@ -365,6 +372,12 @@ TEST_F(StatusLineHistory, EveryTransferOfBothModesIsKept) {
 TEST_F(StatusLineHistory, AHistoryThatCannotBeWrittenIsToldOnceOnTheStatusLine) {
   std::filesystem::create_directory("history.jsonl");
   History history("history.jsonl");
+  std::filesystem::create_symlink("history.jsonl", "linked.jsonl");
+  History linked("linked.jsonl");
+  linked.append({.programme = "k55eedi", .command = "F1", .outcome = "verified"});
+  EXPECT_EQ(linked.take_problem(),
+            "cannot open linked.jsonl: a symbolic link, which a file of the state folder never is: "
+            "put the file itself there");
   Watched w;
   w.kept.keep_history(&history, "k55eedi", "virtual pager");
   w.rig.start();
