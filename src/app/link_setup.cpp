@@ -78,7 +78,7 @@ bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, 
   setup.trace_path = trace;
   if (path.back() == '/') {
     setup.box = pager::PagerBox(path, faults);
-    if (!connect_box_pager(setup, 1, false, error, in_use)) return false;
+    if (!connect_box_pager(setup, setup.box_start, false, error, in_use)) return false;
   } else if (!connect_virtual(setup, path, faults, error, in_use)) {
     return false;
   }
@@ -179,6 +179,10 @@ bool LinkSetup::connect_next(std::string* error) {
   return box.empty() || connect_box_pager(*this, box_pager + 1, true, error);
 }
 
+bool LinkSetup::connect_box(int number, bool swapped, std::string* error) {
+  return box.empty() || connect_box_pager(*this, number, swapped, error);
+}
+
 bool LinkSetup::reconnect(std::string* error) {
   return box.empty() || connect_box_pager(*this, box_pager, true, error);
 }
@@ -199,7 +203,8 @@ std::span<const LinkKind> link_kinds() {
 }
 
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
-                                     const std::string& programme, const ClaimNotice& notice) {
+                                     const std::string& programme, const ClaimNotice& notice,
+                                     int box_start) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
   if (!clock.empty() && clock != "real" && clock != "sim") {
     *error = "K55EEDI_CLOCK=" + shown(clock) +
@@ -219,6 +224,7 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
   for (const LinkKind& kind : kLinkKinds) {
     if (!kind.recognises(port)) continue;
     auto setup = std::make_unique<LinkSetup>();
+    setup->box_start = box_start;
     if (!kind.open(*setup, env, port, programme, error, in_use, notice)) return nullptr;
     return setup;
   }

@@ -345,14 +345,17 @@ Stop Run::go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::stri
     if (!o_.automatic && wait_for_pager(answers, plan_, k, io_) == Next::quit)
       return signal_taken(signals_) ? Stop::signal : Stop::quit;
     std::optional<int64_t> off;
-    if (i > 0) {
-      if (!setup.connect_next(&error)) {
+    // Pager k of a box of virtual pagers is its file k + 1, so that a resume
+    // into the same box takes up the pagers its journal names.
+    const int file = static_cast<int>(k + 1);
+    if (i > 0 || setup.box_pager != file) {
+      if (!setup.connect_box(file, i > 0, &error)) {
         io_.err << "k55tool: " << error << "\n";
         return Stop::trouble;
       }
-      if (!setup.box.empty()) tell_link(setup, io_);
-      off = todo[i - 1];
+      if (!setup.box.empty() && i > 0) tell_link(setup, io_);
     }
+    if (i > 0) off = todo[i - 1];
     const Stop stop = pager(k, off, setup, backups, answers, meter);
     if (stop != Stop::none) return stop;
   }
@@ -477,8 +480,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup =
-      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err),
+                                               static_cast<int>(todo.front() + 1));
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";

@@ -93,9 +93,10 @@ TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
       << rest.err;
   EXPECT_NE(rest.err.find("resuming at pager 4"), std::string::npos);
   EXPECT_EQ(rest.out, "batch: 6 verified, 0 skipped, 0 not done, of pagers 4 to 9\n");
-  // The pagers left in the box are the resumed run's.
-  EXPECT_EQ(number_in(box_file("box2", 1), 0), pn(1000000 + 4 * kApart));
-  EXPECT_EQ(number_in(box_file("box2", 6), 0), pn(1000000 + 9 * kApart));
+  // The pagers left in the box are the resumed run's, each its pager's file.
+  EXPECT_EQ(number_in(box_file("box2", 5), 0), pn(1000000 + 4 * kApart));
+  EXPECT_EQ(number_in(box_file("box2", 10), 0), pn(1000000 + 9 * kApart));
+  EXPECT_FALSE(exists(box_file("box2", 1)));
 
   // The cut line stays on a line of its own; every pager is verified once.
   std::ifstream in(path("run.jsonl"));
@@ -148,8 +149,9 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
   EXPECT_EQ(rest.out,
             "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 3 (the 2 not verified "
             "before)\n");
-  EXPECT_EQ(number_in("box2/0001.bin", 0), "2004032");
-  EXPECT_EQ(number_in("box2/0002.bin", 0), "2004096");
+  EXPECT_EQ(number_in("box2/0002.bin", 0), "2004032");
+  EXPECT_EQ(number_in("box2/0004.bin", 0), "2004096");
+  EXPECT_FALSE(exists("box2/0001.bin"));
   EXPECT_FALSE(exists("box2/0003.bin"));
 }
 
@@ -372,6 +374,22 @@ TEST_F(BatchTest, AListThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
   }
 }
 
+// A run resumed into the same box of virtual pagers leaves each pager's file
+// holding that pager: the box is the run's pagers, as the journal names them.
+TEST_F(BatchTest, AResumeIntoTheSameBoxKeepsEachPagerInItsOwnFile) {
+  const std::vector<std::string> run{"--count", "4",         "--step",
+                                     "32",      "--journal", path("run.jsonl")};
+  const Output first = batch(run, "\n\n");
+  ASSERT_EQ(first.out, "batch: 2 verified, 0 skipped, 2 not done, of pagers 0 to 3\n") << first.err;
+  const Output rest = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box"));
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("pager " + std::to_string(k));
+    EXPECT_EQ(number_in(box_file("box", k + 1), 0), pn(kFirst + kApart * k));
+  }
+  EXPECT_FALSE(exists(box_file("box", 5)));
+}
+
 // Enter at the question after a pager that was not done does what the
 // prompt's default says: the pager is tried again.
 TEST_F(BatchTest, EnterAtTheRetryQuestionRetries) {
@@ -520,7 +538,7 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
       run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box3"));
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_NE(rest.err.find("note: pager 1 was interrupted: it is written again"), std::string::npos);
-  EXPECT_EQ(number_in("box3/0001.bin", 0), pn(kFirst + kApart));
+  EXPECT_EQ(number_in("box3/0002.bin", 0), pn(kFirst + kApart));
 }
 
 }  // namespace
