@@ -343,5 +343,26 @@ TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
   }
 }
 
+// A run numbered from a list has no step or first number of its own: a
+// resume given either, even the step a stepped run would take by default,
+// is refused naming it.
+TEST_F(JournalTest, AResumeOfAListedRunGivenAStepOrAFirstNumberIsRefusedNamingIt) {
+  std::ofstream(path("list.txt")) << "2005000 2005008 2005016 2005024\n"
+                                  << "2005032 2005040 2005048 2005056\n";
+  const Output first = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  const std::string listed = " (the run's numbers come from the list " + path("list.txt") + ")";
+  for (const auto& [option, value] : {std::pair{"--step", "8"}, std::pair{"--first", "2005000"}}) {
+    SCOPED_TRACE(option);
+    const Output o =
+        run_with_input("\n", {"batch", "--resume", path("run.jsonl"), option, value}, env("box2"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("given otherwise:\n  " + std::string(option) + " " + value + listed),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(exists("box2"));
+  }
+}
+
 }  // namespace
 }  // namespace k55::test
