@@ -105,7 +105,7 @@ TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
   for (std::string line; std::getline(in, line); ++lines) {
     const std::optional<Json> j = JsonReader::parse(line);
     if (lines == 9) {
-      EXPECT_FALSE(j) << line;
+      EXPECT_EQ(line, R"({"time":"2026-12-24T21:30:46Z","pag)");
       continue;
     }
     ASSERT_TRUE(j) << line;

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "batch_support.h"
 
@@ -362,6 +365,32 @@ TEST_F(JournalTest, AResumeOfAListedRunGivenAStepOrAFirstNumberIsRefusedNamingIt
         << o.err;
     EXPECT_FALSE(exists("box2"));
   }
+}
+
+// A journal whose line gives a pager other numbers than the run's plan (a
+// journal edited, or another run's lines pasted in) would have a resume skip
+// a pager never written with its numbers: it is refused, the line named.
+TEST_F(JournalTest, ALineWithOtherNumbersThanThePlansIsRefusedNamingIt) {
+  const Output first =
+      batch({"--count", "3", "--step", "32", "--journal", path("run.jsonl")}, "\n\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  std::string text;
+  {
+    std::ifstream in(path("run.jsonl"));
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string wanted = "\"2004040\"";  // pager 1's second number, on lines 4 and 5
+  const size_t at = text.rfind(wanted);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, wanted.size(), "\"2004048\"");
+  std::ofstream(path("run.jsonl"), std::ios::trunc) << text;
+  const Output o = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box2"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(
+      o.err.find("journal " + path("run.jsonl") + " line 5: pager 1 is not what this run gives it"),
+      std::string::npos)
+      << o.err;
+  EXPECT_FALSE(exists("box2"));
 }
 
 }  // namespace
