@@ -1584,6 +1584,29 @@ def gpio_boards(env, written, shipped):
     check("k55tool: warning: /dev/gpiochip0 is other-chip, not a chip the default wiring was made for; "
           "on a Raspberry Pi 5 the header's chip is pinctrl-rp1" in r.stderr, "no warning for other-chip: %r" % r.stderr)
 
+    # An emergency end (SIGQUIT) in the middle of a write leaves the lines at
+    # rest too, on a chip that keeps freed lines as they were last set.
+    trace = os.path.join(env.root, "quit.vcd")
+    quit_run = subprocess.Popen([env.standin, "--chip", "other-chip", "--", env.tool, "write", written], cwd=env.work,
+                                env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + STANDIN_WAIT
+    while not (os.path.exists(trace) and len(vcd_changes(trace)) > 500):
+        check(time.monotonic() < deadline and quit_run.poll() is None, "the write on other-chip did not get going")
+        time.sleep(POLL)
+    tool = [pid for pid in children_of(quit_run.pid) if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(env.tool)]
+    check(len(tool) == 1, "k55tool is not the stand-in's child: %s" % children_of(quit_run.pid))
+    os.kill(tool[0], signal.SIGQUIT)
+    err = quit_run.communicate(timeout=30)[1]
+    check(quit_run.returncode == 128 + signal.SIGQUIT and at_rest(env) in err,
+          "SIGQUIT mid-write on a chip that keeps its lines: %d %r" % (quit_run.returncode, err))
+
+    # A line as high as the chip's count of lines is past its last one.
+    r = run([], [env.tool, "probe"], {"K55EEDI_GPIO": DEFAULT_GPIO.replace("reset=17", "reset=54")})
+    check(r.returncode == 2 and "reset" in r.stderr and "is not on this chip, which has 54 lines (0 to 53)" in r.stderr
+          and "gpio-standin: /dev/gpiochip0 released" not in r.stderr,
+          "a line equal to the chip's count: %d %r" % (r.returncode, r.stderr))
+
     r = run(["--device", "/dev/gpiochip4", "--chip", "pinctrl-rp1"], ["env", "K55EEDI_PORT=gpio:pinctrl-rp1", env.tool, "probe"])
     check(r.returncode == 0 and "link: /dev/gpiochip4 pinctrl-rp1, 54 lines, default wiring\n" in r.stderr
           and "warning" not in r.stderr and "gpio-standin: /dev/gpiochip4 released, lines at rest" in r.stderr,
