@@ -23,7 +23,8 @@ set(rules
     "^ +deflt5001warray3\\(|codec/encode.cpp"
     "[rw][rd]_page\\(link, img\\.|transfer/transfer.cpp"
     "\\+\\+n\\) [rw][rd]_array\\(link|transfer/transfer.cpp"
-    "nothing answered on the|link/verified.h")
+    "nothing answered on the|link/verified.h"
+    "strftime|files/time_stamp.cpp")
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(wrong)
 foreach(rule ${rules})

@@ -75,7 +75,7 @@ void encode_folders(const Record& rec, Image& out) {
       out[folder_first_byte(k)] = 0xFF;
       continue;
     }
-    const uint8_t len = low_byte(dpda_lcdholdtime(folder.length, 2));
+    const uint8_t len = low_byte(decimal_value(folder.length, 2));
     out[folder_first_byte(k)] = callno_cnt;
     out[folder_last_byte(k)] = static_cast<uint8_t>(callno_cnt + len - 1);
     callno_cnt = static_cast<uint8_t>(callno_cnt + len);
@@ -100,7 +100,7 @@ void build_image(const Record& rec, const Image& in, Image& out) {
   out[30] = in[30] & 0xF0;
   for (int k = 0; k < 4; ++k) out[30] |= bit(rec.address[k].msgtype, k);
   copy_bytes(out, in, 31, 32);
-  out[33] = low_byte(dpda_lcdholdtime(rec.lcdcontbase, 2));
+  out[33] = low_byte(decimal_value(rec.lcdcontbase, 2));
   out[34] = byte34(rec, in[34]);
   for (int k = 0; k < 4; ++k) out[35 + k] = disptypes(rec.address[k]);
   out[39] = byte39(rec, in[39]);
@@ -159,13 +159,17 @@ uint8_t dpda_modelnum(const char* c) {
   return pack(model_value(c[0]), model_value(c[1]));
 }
 
-int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno) {
+int16_t decimal_value(const char* digits, uint8_t count) {
   // Three digits at most: 15 in every place still fits 16 bits.
-  const int digits = digitno < 3 ? digitno : 3;
+  const int n = count < 3 ? count : 3;
   int16_t value = 0;
-  for (int i = 0; i < digits; ++i)
-    value = static_cast<int16_t>(value * 10 + (static_cast<uint8_t>(data3char[i]) & 0x0F));
+  for (int i = 0; i < n; ++i)
+    value = static_cast<int16_t>(value * 10 + (static_cast<uint8_t>(digits[i]) & 0x0F));
   return value;
+}
+
+int16_t dpda_lcdholdtime(const char* data3char, uint8_t digitno) {
+  return decimal_value(data3char, digitno);
 }
 
 uint8_t conv_databufout(Record& rec, Images& img) {

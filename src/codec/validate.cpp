@@ -94,7 +94,7 @@ bool is_inactive(const Structpbox& folder) {
 }
 
 int length_of(const Structpbox& folder) {
-  return dpda_lcdholdtime(folder.length, 2);
+  return decimal_value(folder.length, 2);
 }
 
 }  // namespace

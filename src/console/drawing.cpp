@@ -40,4 +40,11 @@ void dispborder(Console& con, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
 }
 
+void draw_labels(Screen& s, std::span<const Label> labels) {
+  for (const Label& l : labels) {
+    s.move(l.col, l.row);
+    s.write(l.text);
+  }
+}
+
 }  // namespace k55

@@ -28,7 +28,7 @@ bool is_hex(uint8_t ch) {
 }
 
 int folder_length(const Record& rec, int f) {
-  return dpda_lcdholdtime(rec.pubbox[f].length, 2);
+  return decimal_value(rec.pubbox[f].length, 2);
 }
 
 // Shows a typed field from its first character.
@@ -135,13 +135,13 @@ void lcd_contrast_base(System& sys) {
   const std::string high = limit_text(limits.high, 2);
   input_here(sys);
   if (ed.digit == 1) {
-    const int v = dpda_lcdholdtime(base, 2);
+    const int v = decimal_value(base, 2);
     if (v < limits.low) std::memcpy(base, low.data(), 2);
     if (v > limits.high) std::memcpy(base, high.data(), 2);
     show(sys, Mode::LcdContBase);
     locate(sys);
   }
-  const int v = dpda_lcdholdtime(base, 2);
+  const int v = decimal_value(base, 2);
   if (v > limits.high) {
     ed.digit = 0;
     redraw(sys, Mode::LcdContBase, high.c_str());

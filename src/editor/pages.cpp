@@ -24,45 +24,40 @@ constexpr int kMessageRow = 24;
 constexpr const char* kTitle =
     " P.1 [PgDn for P.2]  - KRV55 CONFIGURATION PROGRAMMER -              V07-01 ";
 
-struct Label {
-  int row;
-  const char* text;
-};
-
 constexpr Label kPage1Labels[] = {
-    {4, "Address     : [  1  ]         [  2  ]         [  3  ]         [  4  ]"},
-    {5, "PN          :"},
-    {6, "Message type:"},
-    {7, "Active      :"},
-    {8, "Disp. type A:"},
-    {9, "Disp. type B:"},
-    {10, "Disp. type C:"},
-    {11, "Disp. type D:"},
-    {13, "Pub. folder : [  0   ] [  1   ] [  2   ] [  3   ] [  4   ] [  5   ]"},
-    {14, "Title       :"},
-    {15, "Length      :"},
-    {16, "Active      :"},
-    {18, "Pub. folder : [  6   ] [  7   ] [  8   ] [  9   ] [  10  ] [  11  ]"},
-    {19, "Title       :"},
-    {20, "Length      :"},
-    {21, "Active      :"},
+    {3, 4, "Address     : [  1  ]         [  2  ]         [  3  ]         [  4  ]"},
+    {3, 5, "PN          :"},
+    {3, 6, "Message type:"},
+    {3, 7, "Active      :"},
+    {3, 8, "Disp. type A:"},
+    {3, 9, "Disp. type B:"},
+    {3, 10, "Disp. type C:"},
+    {3, 11, "Disp. type D:"},
+    {3, 13, "Pub. folder : [  0   ] [  1   ] [  2   ] [  3   ] [  4   ] [  5   ]"},
+    {3, 14, "Title       :"},
+    {3, 15, "Length      :"},
+    {3, 16, "Active      :"},
+    {3, 18, "Pub. folder : [  6   ] [  7   ] [  8   ] [  9   ] [  10  ] [  11  ]"},
+    {3, 19, "Title       :"},
+    {3, 20, "Length      :"},
+    {3, 21, "Active      :"},
 };
 
 constexpr Label kPage2Labels[] = {
-    {4, "Hello message     :"},
-    {5, "Message tone A    :                  Message tone B    :"},
-    {6, "Message tone C    :                  Message tone D    :"},
-    {7, "Power on tone     :                  Low cell tone     :"},
-    {8, "LCD hold time     : ___ sec, RANGE: 1-255 sec / 0: ALWAYS ON"},
-    {9, "Alert time        : __ sec           Msg. display time : __ sec"},
-    {10, "Sync. delay       : ___ sec          Low cell delay    : __ sec"},
-    {11, "Num. character set:                  LCD contrast base :"},
-    {12, "Character ROM type:                  Baud rate         :"},
-    {13, "Remind alert      :                  Chi. decode method:"},
-    {14, "Urgent call type  :                  Repeat call check :"},
-    {15, "Date format       :                  Menu language     :"},
-    {16, "Pub. call number  :                  Channel frequency : ________ MHz"},
-    {17, "Pub. folder mode  :"},
+    {3, 4, "Hello message     :"},
+    {3, 5, "Message tone A    :                  Message tone B    :"},
+    {3, 6, "Message tone C    :                  Message tone D    :"},
+    {3, 7, "Power on tone     :                  Low cell tone     :"},
+    {3, 8, "LCD hold time     : ___ sec, RANGE: 1-255 sec / 0: ALWAYS ON"},
+    {3, 9, "Alert time        : __ sec           Msg. display time : __ sec"},
+    {3, 10, "Sync. delay       : ___ sec          Low cell delay    : __ sec"},
+    {3, 11, "Num. character set:                  LCD contrast base :"},
+    {3, 12, "Character ROM type:                  Baud rate         :"},
+    {3, 13, "Remind alert      :                  Chi. decode method:"},
+    {3, 14, "Urgent call type  :                  Repeat call check :"},
+    {3, 15, "Date format       :                  Menu language     :"},
+    {3, 16, "Pub. call number  :                  Channel frequency : ________ MHz"},
+    {3, 17, "Pub. folder mode  :"},
 };
 
 // A message that carries on from another text, joined at compile time.
@@ -122,10 +117,6 @@ void single_separator(Screen& s, int row, char arrow = 0) {
   separator(s, row, '\xC7', '\xC4', '\xB6', arrow);
 }
 
-void labels(Screen& s, const Label* first, const Label* last) {
-  for (const Label* l = first; l != last; ++l) write_at(s, 3, l->row, l->text);
-}
-
 void draw_value(System& sys, Mode mode, int submode) {
   const Field f = field_of(sys.rec, mode, submode);
   const Place p = field_place(mode, submode, 0);
@@ -160,14 +151,14 @@ void dispmenu(System& sys) {
     color(sys.con, 2);
     single_separator(s, 12);
     single_separator(s, 22, kArrowDown);
-    labels(s, std::begin(kPage1Labels), std::end(kPage1Labels));
+    draw_labels(s, kPage1Labels);
   } else {
     single_separator(s, 18, kArrowUp);
     write_at(s, 2, 2, " P.2 [PgUn for P.1]");
     color(sys.con, 4);
     write_at(s, 8, 2, "PgUp");
     color(sys.con, 2);
-    labels(s, std::begin(kPage2Labels), std::end(kPage2Labels));
+    draw_labels(s, kPage2Labels);
   }
   dispcommsg(sys, Msg::Bar);
   color(sys.con, 1);

@@ -12,6 +12,7 @@
 #include "codec/decode.h"
 #include "files/durable.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 #include "model/layout.h"
 
 namespace k55 {
@@ -25,14 +26,6 @@ constexpr int kMostSuffixes = 999;
 
 void fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
-}
-
-std::string stamp(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
 }
 
 // A new whole file under a temporary name; empty when it cannot be made.
@@ -95,7 +88,7 @@ std::optional<std::string> write_new(const ConfigBytes& bytes, const std::string
   const std::string temp = write_temp(held, bytes, kind.what, error);
   if (temp.empty()) return std::nullopt;
   std::optional<std::string> name =
-      settle(held, temp, kind.stem + stamp(when) + kind.tag, kind.ending, kind.what, error);
+      settle(held, temp, kind.stem + name_stamp(when) + kind.tag, kind.ending, kind.what, error);
   ::unlinkat(held.fd(), temp.c_str(), 0);
   if (name) sync_folder(held);
   return name;

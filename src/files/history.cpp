@@ -9,10 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 #include "files/durable.h"
+#include "files/json_lines.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 #include "model/settings.h"
 
 namespace k55 {
@@ -20,7 +21,6 @@ namespace k55 {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 // The address a numbers key names; -1 for any other key.
 int address_of(const std::string& key) {
@@ -43,64 +43,32 @@ std::string failure(const std::string& kind) {
   return kind.empty() ? std::strerror(errno) : kind + ", not a regular file";
 }
 
-// The history open for appending, made when missing, through the state
-// folder's rules; never a FIFO or a device, whose open could wait. -1, with
-// the reason, when it cannot be used.
-int open_for_append(const HeldFile& file, bool* fresh, std::string* error) {
-  const std::string& path = file.path;
-  const int dir = file.folder.fd();
-  struct stat st {};
-  *fresh = ::fstatat(dir, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
-  const int fd = open_state_file(file.folder, file.name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
-  if (fd < 0 && !*fresh && S_ISLNK(st.st_mode)) {
-    *error = "cannot open " + path +
-             ": a symbolic link, which a file of the state folder never is: put the file itself "
-             "there";
-    return -1;
-  }
-  if (fd < 0) {
-    const bool other = !*fresh && !S_ISREG(st.st_mode);
-    *error = "cannot open " + path + ": " +
-             (other ? failure(kind_of(st.st_mode)) : std::strerror(errno));
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = "cannot open " + path + ": " + failure(kind_of(st.st_mode));
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-// Appends the whole line and syncs it; the reason when it cannot.
+// Appends the whole line, synced, to the history, made when missing through
+// the state folder's rules; the reason when it cannot.
 std::string write_line(const std::string& path, const std::string& text) {
   const fs::path folder = fs::path(path).parent_path();
   std::string why;
-  HeldFile file{make_state_folder(folder.empty() ? "." : folder.string(), &why),
-                fs::path(path).filename().string(), path};
-  if (!file.folder) return "cannot use the folder " + folder.string() + ": " + why;
-  bool fresh = false;
-  std::string problem;
-  const int fd = open_for_append(file, &fresh, &problem);
-  if (fd < 0) return problem;
-  // A line cut off (a power cut) is ended first, so that this one stands on
-  // its own; a write that fails is taken back, so that none is torn.
-  struct stat at {};
-  char last = '\n';
-  if (::fstat(fd, &at) == 0 && at.st_size > 0) {
-    if (::pread(fd, &last, 1, at.st_size - 1) != 1) last = '\n';
+  const HeldFolder held = make_state_folder(folder.empty() ? "." : folder.string(), &why);
+  if (!held) return "cannot use the folder " + folder.string() + ": " + why;
+  const std::string name = fs::path(path).filename().string();
+  JsonLines file;
+  const JsonLines::Opened opened =
+      file.open(name, O_CREAT | O_NOFOLLOW, kStateFileMode, JsonLines::Lock::wait, &why, &held);
+  struct stat st {};
+  if (opened == JsonLines::Opened::unusable && errno == ELOOP &&
+      ::fstatat(held.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    return "cannot open " + path +
+           ": a symbolic link, which a file of the state folder never is: put the file itself "
+           "there";
   }
-  const std::string whole = (last == '\n' ? "" : "\n") + text;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
-  const bool written = write_all(fd, bytes, whole.size()) && ::fsync(fd) == 0;
-  const int cause = errno;
-  if (!written && ::ftruncate(fd, at.st_size) == 0) ::fsync(fd);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    return "cannot write " + path + ": " + std::strerror(written ? errno : cause);
+  if (opened == JsonLines::Opened::in_use) {
+    return "cannot write " + path + ": in use by another programme" +
+           (why.empty() ? std::string() : " (" + why + ")");
   }
-  if (fresh) sync_folder(file.folder);
+  if (opened == JsonLines::Opened::unlockable) return "cannot lock " + path + ": " + why;
+  if (opened != JsonLines::Opened::ok) return "cannot open " + path + ": " + why;
+  if (!file.append(text, &why)) return "cannot write " + path + ": " + why;
+  if (!file.close()) return "cannot write " + path + ": " + std::strerror(errno);
   return {};
 }
 
@@ -110,15 +78,7 @@ std::string history_file(const std::string& memory_path) {
   return (fs::path(memory_path).parent_path() / "history.jsonl").string();
 }
 
-std::string utc_text(std::time_t when) {
-  std::tm tm{};
-  gmtime_r(&when, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
-std::string history_json(const HistoryLine& line) {
+Json history_json(const HistoryLine& line) {
   Json j;
   j["time"] = line.time;
   j["programme"] = line.programme;
@@ -132,8 +92,7 @@ std::string history_json(const HistoryLine& line) {
   optional_text(j, "backup", line.backup);
   optional_text(j, "journal", line.journal);
   if (line.pager) j["pager"] = *line.pager;
-  // A file name in another code than UTF-8 is kept readable, not refused.
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return j;
 }
 
 std::optional<HistoryLine> parse_history_line(const std::string& text) {
@@ -168,7 +127,7 @@ void History::append(HistoryLine line, std::time_t when) {
   line.time = utc_text(when);
   std::string problem;
   try {
-    problem = write_line(path_, history_json(line) + "\n");
+    problem = write_line(path_, json_text(history_json(line)) + "\n");
   } catch (const std::exception& e) {  // no memory for the line, above all
     problem = e.what();
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/decode.h"
+#include "files/json_text.h"
 
 namespace k55 {
 
@@ -32,11 +33,9 @@ struct HistoryLine {
 
 // The history beside a pager memory file at `memory_path` (the state folder).
 std::string history_file(const std::string& memory_path);
-// The time as the history writes it.
-std::string utc_text(std::time_t when);
 
-// The line's JSON object, one line without its newline.
-std::string history_json(const HistoryLine& line);
+// The line's JSON object.
+Json history_json(const HistoryLine& line);
 // nullopt unless `text` is one object with at least the time, programme,
 // command and outcome.
 std::optional<HistoryLine> parse_history_line(const std::string& text);

@@ -307,21 +307,6 @@ void PpdevPort::set(Line line, bool level) {
   write_latch(bit.reg, with_line(latch(bit.reg), bit, level));
 }
 
-void PpdevPort::set_lines(std::span<const LineLevel> levels) {
-  for (const Reg reg : {Reg::data, Reg::control, Reg::status}) {
-    bool touched = false;
-    uint8_t value = 0;
-    for (const LineLevel& l : levels) {
-      const PortBit& bit = port_bit(l.line);
-      if (bit.reg != reg) continue;
-      if (!touched) value = latch(reg);
-      touched = true;
-      value = with_line(value, bit, l.level);
-    }
-    if (touched) write_latch(reg, value);
-  }
-}
-
 // The inputs change by themselves: the status is read each time.
 bool PpdevPort::get(Line line) {
   const PortBit& bit = line == Line::sda ? kSdaInBit : port_bit(line);

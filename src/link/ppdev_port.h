@@ -81,8 +81,6 @@ class PpdevPort : public Cable {
   // Every set is written to the port, changed or not.
   void set(Line line, bool level) override;
   bool get(Line line) override;
-  // One write for each register the lines are on.
-  void set_lines(std::span<const LineLevel> levels) override;
   // Whether another driver (the printer driver lp, most often) is registered
   // with the port beside this one: the claim keeps it off the lines only
   // while it lasts, and a print job it waits with runs once the port is let go.

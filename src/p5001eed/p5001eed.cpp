@@ -24,6 +24,16 @@ constexpr int kMsgCol = 16;
 constexpr int kMsgRow = 15;
 constexpr uint8_t kBits = 38;
 
+// The page's fixed texts: the title, the cell numbers and the array rows.
+constexpr Label kLabels[] = {
+    {25, 3, "- PCF5001 EEPROM PROGRAMMER -"},
+    {16, 9, "         0         1         2         3"},
+    {16, 10, "Bit    : 01234567890123456789012345678901234567"},
+    {16, 11, "Array 1: ______________________________________"},
+    {16, 12, "Array 2: ______________________________________"},
+    {16, 13, "Array 3: ______________________________________"},
+};
+
 constexpr std::array<std::string_view, 7> kMessages = {
     "",
     "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT",
@@ -153,18 +163,7 @@ void dispmenu5001(System& sys) {
   Screen& s = sys.screen();
   s.clear();
   dispborder(sys.con, 1, 1, 79, 25);
-  s.move(25, 3);
-  s.write("- PCF5001 EEPROM PROGRAMMER -");
-  s.move(16, 9);
-  s.write("         0         1         2         3");
-  s.move(16, 10);
-  s.write("Bit    : 01234567890123456789012345678901234567");
-  s.move(16, 11);
-  s.write("Array 1: ______________________________________");
-  s.move(16, 12);
-  s.write("Array 2: ______________________________________");
-  s.move(16, 13);
-  s.write("Array 3: ______________________________________");
+  draw_labels(s, kLabels);
   dispcommsg5001(sys, Msg5001::Bar);
 }
 

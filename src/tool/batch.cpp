@@ -8,10 +8,11 @@
 
 #include "files/backup.h"
 #include "files/history.h"
+#include "files/json_text.h"
 #include "files/state_path.h"
+#include "files/time_stamp.h"
 #include "link/lines.h"
 #include "tool/common.h"
-#include "tool/json.h"
 #include "tool/pager_commands.h"
 #include "tool/signal_notice.h"
 #include "tool/swap_watch.h"
@@ -113,7 +114,7 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
       return a;
     }
     Images before;
-    a.reason = read_pager(link, before, io);
+    a.reason = checked_read(link, before, io);
     if (!a.reason.empty()) {
       io.err << a.reason << "; nothing written\n";
       return a;
@@ -166,18 +167,16 @@ void print_summary(const Summary& s, const BatchOptions& o, const RunDescription
                    const std::string& journal, bool done, Streams io) {
   const int64_t not_done = s.left - s.verified - s.skipped;
   if (o.json) {
-    JsonWriter json(io.out);
-    json.begin_object();
-    json.member("config", run.config);
-    json.member("journal", journal);
-    json.member("verified", s.verified);
-    json.member("skipped", s.skipped);
-    json.member("not_done", not_done);
-    json.member("first", s.first);
-    json.member("last", s.last);
-    json.member("ok", done);
-    json.end_object();
-    io.out << "\n";
+    Json json;
+    json["config"] = run.config;
+    json["journal"] = journal;
+    json["verified"] = s.verified;
+    json["skipped"] = s.skipped;
+    json["not_done"] = not_done;
+    json["first"] = s.first;
+    json["last"] = s.last;
+    json["ok"] = done;
+    io.out << json_text(json) << "\n";
     return;
   }
   io.out << "batch: " << s.verified << " verified, " << s.skipped << " skipped, " << not_done
@@ -226,11 +225,7 @@ Journal::Opened default_journal(Journal& journal, const Environment& env, std::s
   const HeldFolder runs =
       make_state_folder(state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs", error);
   if (!runs) return Journal::Opened::unusable;
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string stamp = name_stamp(std::time(nullptr));
   for (int n = 1;; ++n) {
     const std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";
     const Journal::Opened opened = journal.create_in(runs, name, error);
@@ -402,17 +397,14 @@ std::vector<int64_t> pagers_to_do(const Plan& plan, const RunState& state, Strea
   return todo;
 }
 
-// A new run's journal made and its first line written; a resumed one's cut
-// line ended.
+// A new run's journal made and its first line written. A resumed one's
+// line cut off is ended by its next line.
 int start_journal(const BatchOptions& o, const Environment& env, const Plan& plan,
-                  const RunState& state, const std::vector<int64_t>& todo, Journal& journal,
-                  Streams io) {
+                  const std::vector<int64_t>& todo, Journal& journal, Streams io) {
   std::string error;
   if (o.resume) {
     io.err << "resuming at pager " << todo.front() << "\n";
-    if (!state.torn || journal.append("\n", &error)) return kDone;
-    io.err << "k55tool: cannot write journal " << journal.path() << ": " << error << "\n";
-    return kTrouble;
+    return kDone;
   }
   const Journal::Opened opened =
       o.journal.empty() ? default_journal(journal, env, &error) : journal.create(o.journal, &error);
@@ -469,7 +461,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
     }
     return kDone;
   }
-  const int started = start_journal(o, env, plan, state, todo, journal, io);
+  const int started = start_journal(o, env, plan, todo, journal, io);
   if (started != kDone) return started;
 
   Run batch(o, plan, journal, signals, io);

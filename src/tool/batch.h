@@ -23,7 +23,7 @@ namespace k55 {
 struct BatchSeams {
   TransferMeter* meter = nullptr;
   StopSignals* signals = nullptr;
-  JournalCalls journal;
+  LineCalls journal;
 };
 
 // Runs the whole batch: checks every pager's numbers, journals the run (into

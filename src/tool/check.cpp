@@ -6,9 +6,9 @@
 #include "codec/decode.h"
 #include "codec/pagernum.h"
 #include "codec/validate.h"
+#include "files/json_text.h"
 #include "tool/carried.h"
 #include "tool/common.h"
-#include "tool/json.h"
 
 namespace k55 {
 
@@ -79,18 +79,11 @@ int check_command(const std::string& file, bool json, Streams io) {
   std::vector<std::string> found = check_findings(img);
   if (!size_warning.empty()) found.insert(found.begin(), size_warning);
   if (json) {
-    JsonWriter out(io.out);
-    out.begin_object();
-    out.key("file");
-    out.value(file);
-    out.key("findings");
-    out.begin_array();
-    for (const std::string& f : found) out.value(f);
-    out.end_array();
-    out.key("ok");
-    out.value(found.empty());
-    out.end_object();
-    io.out << "\n";
+    Json out;
+    out["file"] = file;
+    out["findings"] = found;
+    out["ok"] = found.empty();
+    io.out << json_text(out) << "\n";
     return found.empty() ? kDone : kRefused;
   }
   for (const std::string& line : found) io.out << line << "\n";

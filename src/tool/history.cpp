@@ -4,10 +4,11 @@
 #include <cctype>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "files/history.h"
+#include "files/json_text.h"
 #include "tool/common.h"
-#include "tool/json.h"
 
 namespace k55 {
 
@@ -53,18 +54,9 @@ int history_command(const std::string& path, const HistoryFilter& filter, bool j
   std::string error;
   std::vector<int> damaged;
   int64_t listed = 0;
-  JsonWriter out(io.out);
-  // Begun with the first line listed, so that a history that cannot be
-  // read writes nothing on the standard output.
-  bool begun = false;
-  const auto begin = [&] {
-    if (!json || std::exchange(begun, true)) return;
-    out.begin_object();
-    out.key("history");
-    out.value(path);
-    out.key("transfers");
-    out.begin_array();
-  };
+  // --json answers one document: what it lists is kept until the end; the
+  // text is written line by line.
+  Json transfers = Json::array();
   // A line that does not hold the number as a JSON text cannot be one of
   // its transfers: it is passed over unparsed.
   const std::string quoted = "\"" + filter.pn + "\"";
@@ -76,9 +68,8 @@ int history_command(const std::string& path, const HistoryFilter& filter, bool j
       [&](HistoryLine&& line) {
         if (!wanted(line, filter)) return;
         ++listed;
-        begin();
         if (json) {
-          out.raw(history_json(line));
+          transfers.push_back(history_json(line));
         } else {
           io.out << text_of(line) << "\n";
         }
@@ -92,12 +83,11 @@ int history_command(const std::string& path, const HistoryFilter& filter, bool j
     io.err << "note: history " << path << " line " << n << " is no transfer's line; passed over\n";
   }
   if (json) {
-    begin();
-    out.end_array();
-    out.key("ok");
-    out.value(listed > 0);
-    out.end_object();
-    io.out << "\n";
+    Json out;
+    out["history"] = path;
+    out["transfers"] = std::move(transfers);
+    out["ok"] = listed > 0;
+    io.out << json_text(out) << "\n";
   }
   if (listed == 0 && !json) io.err << "k55tool: no transfer in " << path << " matches\n";
   return listed == 0 ? kRefused : kDone;

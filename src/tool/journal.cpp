@@ -3,17 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "files/durable.h"
+#include "files/json_text.h"
 #include "files/state_path.h"
-#include "tool/json.h"
+#include "files/time_stamp.h"
 
 namespace k55 {
 
@@ -23,20 +19,10 @@ using nlohmann::json;
 
 constexpr const char* kKind = "k55tool batch";
 
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
-void write_numbers(JsonWriter& out, const Numbers& numbers) {
-  out.key("numbers");
-  out.begin_object();
-  for (const auto& [address, number] : numbers) out.member(pn_key(address), pn_text(number));
-  out.end_object();
+Json numbers_json(const Numbers& numbers) {
+  Json out = Json::object();
+  for (const auto& [address, number] : numbers) out[pn_key(address)] = pn_text(number);
+  return out;
 }
 
 std::string hex_of(const ConfigBytes& bytes) {
@@ -109,195 +95,141 @@ bool run_of(const json& j, RunDescription& run) {
   return true;
 }
 
-std::string errno_text() {
-  return std::strerror(errno);
+// A kill while the first line was being written leaves part of it and no
+// whole line: no run was started, and the journal can be begun again.
+// Whether the text begins with a journal's first line.
+bool holds_run(const std::string& text) {
+  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
+  return text.compare(0, head.size(), head) == 0;
+}
+
+bool header_cut_off(const std::string& text) {
+  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
+  return text.find('\n') == std::string::npos && text.size() >= head.size() &&
+         text.compare(0, head.size(), head) == 0;
 }
 
 }  // namespace
 
 std::string attempt_line(int64_t k, const Numbers& numbers, const Attempt& a) {
-  std::ostringstream text;
-  JsonWriter out(text);
-  out.begin_object();
-  out.member("time", utc_now());
-  out.member("pager", k);
-  write_numbers(out, numbers);
-  out.member("outcome", a.outcome);
-  if (!a.difference.empty()) out.member("difference", a.difference);
-  if (!a.reason.empty()) out.member("reason", a.reason);
-  if (!a.backup.empty()) out.member("backup", a.backup);
-  out.end_object();
-  return text.str() + "\n";
+  Json out;
+  out["time"] = utc_text(std::time(nullptr));
+  out["pager"] = k;
+  out["numbers"] = numbers_json(numbers);
+  out["outcome"] = a.outcome;
+  if (!a.difference.empty()) out["difference"] = a.difference;
+  if (!a.reason.empty()) out["reason"] = a.reason;
+  if (!a.backup.empty()) out["backup"] = a.backup;
+  return json_text(out) + "\n";
 }
 
 std::string header_line(const RunDescription& run) {
-  std::ostringstream text;
-  JsonWriter out(text);
-  out.begin_object();
-  out.member("journal", kKind);
-  out.member("time", utc_now());
-  out.member("config", run.config);
-  out.member("bytes", hex_of(run.bytes));
-  out.member("count", run.count);
+  Json out;
+  out["journal"] = kKind;
+  out["time"] = utc_text(std::time(nullptr));
+  out["config"] = run.config;
+  out["bytes"] = hex_of(run.bytes);
+  out["count"] = run.count;
   if (run.listed()) {
-    out.member("numbers_file", run.list_file);
-    out.key("list");
-    out.begin_array();
+    out["numbers_file"] = run.list_file;
+    out["list"] = Json::array();
     for (const std::vector<int64_t>& line : run.list) {
-      out.begin_array();
-      for (const int64_t n : line) out.value(pn_text(n));
-      out.end_array();
+      Json numbers = Json::array();
+      for (const int64_t n : line) numbers.push_back(pn_text(n));
+      out["list"].push_back(numbers);
     }
-    out.end_array();
   } else {
-    out.member("step", run.step);
-    out.member("first", pn_text(run.first.value_or(0)));
+    out["step"] = run.step;
+    out["first"] = pn_text(run.first.value_or(0));
   }
-  out.end_object();
-  return text.str() + "\n";
-}
-
-Journal::~Journal() {
-  if (fd_ >= 0) ::close(fd_);
+  return json_text(out) + "\n";
 }
 
 Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode,
                               const HeldFolder* in_state, std::string* error) {
   path_ = in_state != nullptr ? in_state->file(path) : path;
-  std::string kind;
+  std::string why;
   // A journal of the state folder is reached through the folder judged; one
   // given by name may lie in a shared folder, where another user could have
   // put a link or a file of theirs: neither is taken.
-  fd_ =
-      in_state != nullptr
-          ? open_regular(path, flags | O_RDWR | O_APPEND | O_NOFOLLOW, mode, &kind, in_state->fd())
-          : open_regular(path, flags | O_RDWR | O_APPEND | O_NOFOLLOW, mode, &kind);
-  if (fd_ < 0) {
-    struct stat st {};
-    const bool link = errno == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    *error = link ? "journal " + path_ +
-                        " is a symbolic link, which could lead anywhere: name the journal itself"
-                  : "cannot use journal " + path_ + ": " +
-                        (kind.empty() ? errno_text() : kind + ", not a regular file");
-    return Opened::unusable;
+  const JsonLines::Opened opened =
+      file_.open(path, flags | O_NOFOLLOW, mode, JsonLines::Lock::refuse, &why, in_state);
+  struct stat st {};
+  switch (opened) {
+    case JsonLines::Opened::ok:
+      if (in_state == nullptr && !owned_alone(file_.fd(), path_, "journal", error)) {
+        file_.close();
+        return Opened::unusable;
+      }
+      return Opened::ok;
+    case JsonLines::Opened::in_use:
+      *error = "journal " + path_ + " is in use by another run" +
+               (why.empty() ? std::string() : " (" + why + ")") + "; nothing written";
+      return Opened::in_use;
+    case JsonLines::Opened::unlockable:
+      *error = "cannot lock journal " + path_ + ": " + why;
+      return Opened::unusable;
+    case JsonLines::Opened::unusable:
+      if (errno == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        *error = "journal " + path_ +
+                 " is a symbolic link, which could lead anywhere: name the journal itself";
+        return Opened::unusable;
+      }
+      break;
   }
-  if (in_state == nullptr && !owned_alone(fd_, path_, "journal", error)) return Opened::unusable;
-  // A lock of the process (not flock), so that a second run is told the
-  // first one's process.
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd_, F_SETLK, &lock) == 0) return Opened::ok;
-  const int cause = errno;
-  if (cause != EACCES && cause != EAGAIN) {
-    *error = "cannot lock journal " + path + ": " + std::strerror(cause);
-    return Opened::unusable;
-  }
-  struct flock holder {};
-  holder.l_type = F_WRLCK;
-  holder.l_whence = SEEK_SET;
-  const bool known = ::fcntl(fd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK;
-  *error = "journal " + path + " is in use by another run" +
-           (known ? " (process " + std::to_string(holder.l_pid) + ")" : std::string()) +
-           "; nothing written";
-  return Opened::in_use;
+  *error = "cannot use journal " + path_ + ": " + why;
+  return Opened::unusable;
 }
 
 Journal::Opened Journal::create(const std::string& path, std::string* error) {
-  return begin(open(path, O_CREAT, 0644, nullptr, error), nullptr, error);
+  return begin(open(path, O_CREAT, 0644, nullptr, error), error);
 }
 
 Journal::Opened Journal::create_in(const HeldFolder& runs, const std::string& name,
                                    std::string* error) {
   // A journal of the state folder is a new file of its own, as its other files are.
-  return begin(open(name, O_CREAT | O_EXCL, kStateFileMode, &runs, error), &runs, error);
+  return begin(open(name, O_CREAT | O_EXCL, kStateFileMode, &runs, error), error);
 }
 
-Journal::Opened Journal::begin(Opened opened, const HeldFolder* in_state, std::string* error) {
+Journal::Opened Journal::begin(Opened opened, std::string* error) {
   if (opened != Opened::ok) return opened;
   const std::string& path = path_;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    *error = "cannot use journal " + path + ": " + errno_text();
+  constexpr size_t kMost = 1 << 20;  // more than any first line
+  std::string text;
+  std::string why;
+  if (!file_.read(&text, kMost + 1, &why)) {
+    *error = "cannot use journal " + path + ": " + why;
     return Opened::unusable;
   }
-  if (st.st_size > 0 && !header_cut_off(st.st_size)) {
-    *error = holds_run()
+  if (text.empty()) return Opened::ok;
+  if (text.size() > kMost || !header_cut_off(text)) {
+    *error = holds_run(text)
                  ? "journal " + path + " already holds a run; --resume " + path + " continues it"
                  : path +
                        " is not the journal of a k55tool batch run, and is kept as it is: "
                        "give --journal a new file";
     return Opened::unusable;
   }
-  if (st.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
-    *error = "cannot use journal " + path + ": " + errno_text();
-    return Opened::unusable;
-  }
-  if (!(in_state != nullptr ? sync_folder(*in_state) : sync_directory(directory_of(path)))) {
-    *error = "cannot keep journal " + path + ": " + errno_text();
+  if (!file_.clear(&why)) {
+    *error = "cannot use journal " + path + ": " + why;
     return Opened::unusable;
   }
   return Opened::ok;
-}
-
-// Whether the file begins with a journal's first line.
-bool Journal::holds_run() const {
-  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
-  std::string text(head.size(), '\0');
-  return ::pread(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-         text == head;
-}
-
-// A kill while the first line was being written leaves part of it and no
-// whole line: no run was started, and the journal can be begun again.
-bool Journal::header_cut_off(off_t size) const {
-  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
-  std::string text(static_cast<size_t>(std::min<off_t>(size, 1 << 20)), '\0');
-  const ssize_t n = ::pread(fd_, text.data(), text.size(), 0);
-  if (n != static_cast<ssize_t>(text.size()) || size > static_cast<off_t>(text.size()))
-    return false;
-  return text.find('\n') == std::string::npos && text.size() >= head.size() &&
-         text.compare(0, head.size(), head) == 0;
 }
 
 Journal::Opened Journal::reopen(const std::string& path, std::string* text, std::string* error) {
   const Opened opened = open(path, 0, 0, nullptr, error);
   if (opened != Opened::ok) return opened;
-  // Read through the locked descriptor: closing another one of the same
-  // file would drop the lock.
-  text->clear();
-  char block[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd_, block, sizeof block, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = "cannot read journal " + path + ": " + errno_text();
-      return Opened::unusable;
-    }
-    if (n == 0) break;
-    text->append(block, static_cast<size_t>(n));
-    at += n;
+  std::string why;
+  if (!file_.read(text, std::string::npos, &why)) {
+    *error = "cannot read journal " + path + ": " + why;
+    return Opened::unusable;
   }
   return Opened::ok;
 }
 
 bool Journal::append(const std::string& line, std::string* error) {
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = calls_.write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n == 0 ? std::strerror(EIO) : errno_text();
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  while (calls_.fsync(fd_) != 0) {
-    if (errno == EINTR) continue;
-    *error = errno_text();
-    return false;
-  }
-  return true;
+  return file_.append(line, error);
 }
 
 bool read_header(const std::string& text, const std::string& path, RunDescription& run,
@@ -324,7 +256,6 @@ bool read_outcomes(const std::string& text, const std::string& path, const Plan&
     const std::string where = "journal " + path + " line " + std::to_string(line_no);
     const size_t end = text.find('\n', from);
     if (end == std::string::npos) {
-      state.torn = true;
       state.notes.push_back(where + " is no whole line, cut off while being written");
       break;
     }

@@ -7,25 +7,18 @@
 #pragma once
 
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "files/json_lines.h"
 #include "files/state_path.h"
 #include "tool/batch_plan.h"
 #include "tool/tool.h"
 
 namespace k55 {
-
-// The calls through which the journal reaches its file, so that a test can
-// see each sync or make a write fail.
-struct JournalCalls {
-  ssize_t (*write)(int fd, const void* data, size_t size) = ::write;
-  int (*fsync)(int fd) = ::fsync;
-};
 
 // What one attempt at a pager came to.
 struct Attempt {
@@ -43,8 +36,7 @@ class Journal {
  public:
   enum class Opened { ok, in_use, unusable };
 
-  explicit Journal(JournalCalls calls = {}) : calls_(calls) {}
-  ~Journal();
+  explicit Journal(LineCalls calls = {}) : file_(calls) {}
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
@@ -65,13 +57,10 @@ class Journal {
  private:
   Opened open(const std::string& path, int flags, mode_t mode, const HeldFolder* in_state,
               std::string* error);
-  Opened begin(Opened opened, const HeldFolder* in_state, std::string* error);
-  bool header_cut_off(off_t size) const;
-  bool holds_run() const;
+  Opened begin(Opened opened, std::string* error);
 
-  JournalCalls calls_;
+  JsonLines file_;
   std::string path_;
-  int fd_ = -1;
 };
 
 // What the journal of a run tells of each pager: verified, or still to do
@@ -79,7 +68,6 @@ class Journal {
 struct RunState {
   std::map<int64_t, std::string> last;  // each pager's last outcome in the journal
   std::vector<std::string> notes;       // lines cut off, attempts with no outcome
-  bool torn = false;                    // the last line was cut off
 };
 
 // The description in a journal's first line; false, with the reason, when

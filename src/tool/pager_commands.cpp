@@ -52,7 +52,7 @@ bool powered(Link& link, Streams io) {
   return false;
 }
 
-std::string read_pager(Link& link, Images& img, Streams io) {
+std::string checked_read(Link& link, Images& img, Streams io) {
   io.err << "Read from pager..." << std::flush;
   try {
     read_pager(link, img, nullptr);
@@ -101,7 +101,7 @@ int read_command(Link& link, const std::string& out, const std::string& backups,
     return kRefused;
   }
   Images img;
-  read_pager(link, img, io);
+  checked_read(link, img, io);
   report_as(r, read_whole(img));
   // Kept before OUT is written, so that a bad OUT never loses the read.
   std::string error;
@@ -156,7 +156,7 @@ int verify_command(Link& link, const std::string& file, Streams io, TransferRepo
     r.reason = kNoPowerText;
     return kRefused;
   }
-  read_pager(link, img, io);
+  checked_read(link, img, io);
   report_as(r, compared(img));
   if (!r.reason.empty()) {
     io.err << r.reason << "; nothing to compare\n";

@@ -36,9 +36,10 @@ int verify_command(Link& link, const std::string& file, Streams io,
 
 // False, with "No power supply error!", when the pager has no power.
 bool powered(Link& link, Streams io);
-// A read of the whole pager into the read side; what shows that nobody
-// answered, or empty when the read looks sound.
-std::string read_pager(Link& link, Images& img, Streams io);
+// A read of the whole pager into the read side, told on io.err and checked
+// for an answer: what shows that nobody answered, or empty when the read
+// looks sound.
+std::string checked_read(Link& link, Images& img, Streams io);
 // Writes the write side and reads it back as F1 does: what came of it,
 // "verified" or "failed". How many bytes and cells differ and the first
 // difference are told on io.err.

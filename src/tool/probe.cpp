@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/json_text.h"
 #include "link/at24c01.h"
 #include "link/cable.h"
 #include "link/gpio_wiring.h"
@@ -11,7 +12,6 @@
 #include "link/pcf5001.h"
 #include "link/verified.h"
 #include "tool/common.h"
-#include "tool/json.h"
 
 namespace k55 {
 
@@ -113,35 +113,19 @@ void print_text(const PortDriverState& driver, const std::vector<Step>& steps, s
 
 void print_json(const PortDriverState& driver, const std::vector<Step>& steps, bool all,
                 const std::string& link, std::ostream& out) {
-  JsonWriter json(out);
-  json.begin_object();
-  json.member("link", link);
+  Json json;
+  json["link"] = link;
   if (driver.known) {
-    json.key("port_driver");
-    json.begin_object();
-    json.member("modes", driver.modes);
-    json.key("others");
-    json.begin_array();
-    for (const std::string& name : driver.others) json.value(name);
-    json.end_array();
-    json.end_object();
+    json["port_driver"] = {{"modes", driver.modes}, {"others", driver.others}};
   }
-  json.key("steps");
-  json.begin_array();
+  json["steps"] = Json::array();
   for (const Step& s : steps) {
-    json.begin_object();
-    json.member("step", s.key);
-    json.member("what", s.what);
-    json.member("ok", s.ok);
-    if (!s.ok) {
-      json.member("hint", s.hint);
-    }
-    json.end_object();
+    Json step = {{"step", s.key}, {"what", s.what}, {"ok", s.ok}};
+    if (!s.ok) step["hint"] = s.hint;
+    json["steps"].push_back(step);
   }
-  json.end_array();
-  json.member("ok", all);
-  json.end_object();
-  out << "\n";
+  json["ok"] = all;
+  out << json_text(json) << "\n";
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include "codec/byte_names.h"
 #include "codec/decode.h"
+#include "files/json_text.h"
 #include "model/settings.h"
 #include "tool/carried.h"
 #include "tool/common.h"
-#include "tool/json.h"
 
 namespace k55 {
 
@@ -35,39 +35,22 @@ void show_text(const Images& img, Record& rec, std::ostream& out) {
 }
 
 void show_json(const std::string& file, const Images& img, Record& rec, std::ostream& out) {
-  JsonWriter json(out);
-  json.begin_object();
-  json.member("file", file);
-  json.key("settings");
-  json.begin_array();
+  Json json;
+  json["file"] = file;
+  json["settings"] = Json::array();
   for (const Setting& s : settings_of(rec)) {
-    json.begin_object();
-    json.member("key", s.key);
-    json.member("label", s.label);
-    json.member("value", shown_value(s));
-    if (frame_of(s) >= 0) {
-      json.member("frame", static_cast<int64_t>(frame_of(s)));
-    }
-    json.end_object();
+    Json setting = {{"key", s.key}, {"label", s.label}, {"value", shown_value(s)}};
+    if (frame_of(s) >= 0) setting["frame"] = static_cast<int64_t>(frame_of(s));
+    json["settings"].push_back(setting);
   }
-  json.end_array();
-  json.key("carried");
-  json.begin_array();
+  json["carried"] = Json::array();
   for (const Carried& c : carried_of(img)) {
-    json.begin_object();
-    json.member("name", c.name);
-    json.member("value", hex(c.value, c.digits));
-    json.end_object();
+    json["carried"].push_back(Json{{"name", c.name}, {"value", hex(c.value, c.digits)}});
   }
-  json.end_array();
-  json.key("checksum");
-  json.begin_object();
-  json.member("stored", hex(img.databufin[127], 2));
-  json.member("computed", hex(checksum126(img.databufin), 2));
-  json.member("ok", checksum126(img.databufin) == img.databufin[127]);
-  json.end_object();
-  json.end_object();
-  out << "\n";
+  json["checksum"] = {{"stored", hex(img.databufin[127], 2)},
+                      {"computed", hex(checksum126(img.databufin), 2)},
+                      {"ok", checksum126(img.databufin) == img.databufin[127]}};
+  out << json_text(json) << "\n";
 }
 
 // One setting, byte or cell that differs between the two files.
@@ -111,23 +94,18 @@ std::vector<Difference> raw_differences(const Images& a, const Images& b) {
   return found;
 }
 
-void differences_json(JsonWriter& json, const char* name, const char* what,
-                      const std::vector<Difference>& found) {
-  json.key(name);
-  json.begin_array();
+// The differences as an array, each named by `what` ("key" or "place").
+Json differences_json(const char* what, const std::vector<Difference>& found) {
+  Json list = Json::array();
   for (const Difference& d : found) {
-    json.begin_object();
-    json.key(what);
-    json.value(d.key);
-    json.key(std::string_view(what) == "key" ? "label" : "setting");
-    json.value(d.label);
-    json.key("a");
-    json.value(d.a);
-    json.key("b");
-    json.value(d.b);
-    json.end_object();
+    Json one;
+    one[what] = d.key;
+    one[std::string_view(what) == "key" ? "label" : "setting"] = d.label;
+    one["a"] = d.a;
+    one["b"] = d.b;
+    list.push_back(one);
   }
-  json.end_array();
+  return list;
 }
 
 }  // namespace
@@ -157,18 +135,13 @@ int diff_command(const std::string& a, const std::string& b, bool json, Streams 
   const std::vector<Difference> raw = raw_differences(ia, ib);
   const bool same = settings.empty() && raw.empty();
   if (json) {
-    JsonWriter out(io.out);
-    out.begin_object();
-    out.key("a");
-    out.value(a);
-    out.key("b");
-    out.value(b);
-    differences_json(out, "settings", "key", settings);
-    differences_json(out, "raw", "place", raw);
-    out.key("ok");
-    out.value(same);
-    out.end_object();
-    io.out << "\n";
+    Json out;
+    out["a"] = a;
+    out["b"] = b;
+    out["settings"] = differences_json("key", settings);
+    out["raw"] = differences_json("place", raw);
+    out["ok"] = same;
+    io.out << json_text(out) << "\n";
   } else {
     for (const Difference& d : settings) io.out << d.label << ": " << d.a << " -> " << d.b << "\n";
     for (const Difference& d : raw)

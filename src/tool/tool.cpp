@@ -15,12 +15,13 @@
 #include "app/usage.h"
 #include "files/backup.h"
 #include "files/history.h"
+#include "files/json_text.h"
+#include "files/time_stamp.h"
 #include "model/settings.h"
 #include "model/shown.h"
 #include "tool/batch.h"
 #include "tool/common.h"
 #include "tool/history.h"
-#include "tool/json.h"
 #include "tool/nearest.h"
 #include "tool/pager_commands.h"
 #include "tool/signal_notice.h"
@@ -284,26 +285,16 @@ void report_transfer(const std::string& command, const std::string& file, const 
   }
   // A status of 2 (OUT that cannot be written) or a signal's gives no object.
   if (!json || (status != kDone && status != kRefused)) return;
-  JsonWriter out(io.out);
-  out.begin_object();
-  out.key("file");
-  out.value(file);
-  out.key("transfer");
-  out.raw(history_json(line));
+  Json out;
+  out["file"] = file;
+  out["transfer"] = history_json(line);
   if (command != "read") {
-    out.key("bytes");
-    out.value(static_cast<int64_t>(r.differing.bytes));
-    out.key("cells");
-    out.value(static_cast<int64_t>(r.differing.cells));
+    out["bytes"] = static_cast<int64_t>(r.differing.bytes);
+    out["cells"] = static_cast<int64_t>(r.differing.cells);
   }
-  out.key("findings");
-  out.begin_array();
-  for (const std::string& f : r.findings) out.value(f);
-  out.end_array();
-  out.key("ok");
-  out.value(status == kDone);
-  out.end_object();
-  io.out << "\n";
+  out["findings"] = r.findings;
+  out["ok"] = status == kDone;
+  io.out << json_text(out) << "\n";
 }
 
 // The link a transfer or a probe runs over, told on io.err; null, with the

@@ -53,7 +53,7 @@ TEST(Conversions, DecimalValueOfDigitCharacters) {
       {"255", 3, 255}, {"010", 3, 10}, {"999", 3, 999},           {"43x", 2, 43},
       {":0", 2, 100},  {"00", 2, 0},   {"\xFF\xFF\xFF", 3, 1665},
   };
-  for (const Case& c : cases) EXPECT_EQ(dpda_lcdholdtime(c.chars, c.digitno), c.value) << c.chars;
+  for (const Case& c : cases) EXPECT_EQ(decimal_value(c.chars, c.digitno), c.value) << c.chars;
 }
 
 TEST(Encode, Byte28) {

@@ -214,7 +214,7 @@ TEST(CodecProperties, EncodedImagesPassTheChecks) {
 int total_active(const Record& rec) {
   int total = 0;
   for (int k = 0; k < 12 && rec.pubbox[k].active == 0; ++k)
-    total += dpda_lcdholdtime(rec.pubbox[k].length, 2);
+    total += decimal_value(rec.pubbox[k].length, 2);
   return total;
 }
 
@@ -305,7 +305,7 @@ TEST(CodecProperties, AnyReadSideIsSafeAndComesOutInOrder) {
       EXPECT_LE(a.pnenable, 1);
       for (uint8_t t : {a.disptypea, a.disptypeb, a.disptypec, a.disptyped}) EXPECT_LE(t, 3);
     }
-    const int contrast = dpda_lcdholdtime(rec.lcdcontbase, 2);
+    const int contrast = decimal_value(rec.lcdcontbase, 2);
     EXPECT_GE(contrast, 8);
     EXPECT_LE(contrast, 63);
     for (uint8_t s = 0; s < 12; ++s) {

@@ -1229,12 +1229,13 @@ def scenario_batch(env):
         want = {"address[%d].pn" % a: "%07d" % (1500000 + 8 * a + 32 * k) for a in range(4)}
         check(r["outcome"] == "verified" and r["numbers"] == want, "journal line of pager %d: %r" % (k, r))
         check(os.path.exists(r["backup"]), "no backup %s" % r["backup"])
-    # Pager 2 was cut off on the cable in box 1; the resumed run put pager 2 on
-    # the first pager of box 2.
-    shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0001.bin"), "--json"],
+    # Pager 2 was cut off on the cable in box 1; the resumed run put it on its
+    # own file of box 2, the third, and made none for the pagers done before.
+    shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0003.bin"), "--json"],
                            capture_output=True, text=True, timeout=30)
     values = {s["key"]: s["value"] for s in json.loads(shown.stdout)["settings"]}
-    check(values["address[0].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[0].pn"])
+    check(values["address[0].pn"] == "1500064", "box 2 pager 3 holds %s" % values["address[0].pn"])
+    check(not os.path.exists(os.path.join(env.root, "box2", "0001.bin")), "box 2 has a file of pager 0")
 
 
 def scenario_batch_signals(env):

@@ -147,7 +147,9 @@ TEST(Navigation, LeftAndRightKeepTheFoldersOnTheirRow) {
   }
 }
 
-TEST(Navigation, PageTwoColumnsFollowModelr) {
+// Up and Down pass through the rows that span both columns back into the
+// column the operator moved to.
+TEST(Navigation, PageTwoUpAndDownStayInTheColumnMovedTo) {
   Rig r;
   r.start();
   r.keys({key::PgDn});

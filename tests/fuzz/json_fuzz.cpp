@@ -1,8 +1,10 @@
-// The JSON writer driven by arbitrary input: each byte picks the next step
-// (open or close an object or an array, a member's name, a string, a number
-// or a truth value; strings take the bytes that follow, whatever their
-// code). Whatever is written must be exactly one valid JSON value, with every
-// string of plain ASCII as it was given, in the order given.
+// The JSON text of a value built from arbitrary input: each byte picks the
+// next step (open or close an object or an array, a member's name, a string,
+// a number or a truth value; strings take the bytes that follow, whatever
+// their code, names only in UTF-8). Whatever is written must be exactly one
+// valid JSON value in valid UTF-8, with every string of plain ASCII, and
+// every other string that was valid UTF-8, as it was given, in the order
+// given.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/json.h"
+#include "files/json_text.h"
 
 namespace {
 
@@ -138,57 +140,94 @@ int64_t number(uint8_t pick) {
   return static_cast<int64_t>(pick) - 128;
 }
 
+// Whether the text is valid UTF-8, as the library judges it.
+bool valid_utf8(const std::string& text) {
+  try {
+    (void)k55::Json(text).dump();
+    return true;
+  } catch (const k55::Json::exception&) {
+    return false;
+  }
+}
+
+// Every name and string of the value, in the order of its text.
+void strings_of(const k55::Json& j, std::vector<std::string>& out) {
+  if (j.is_string()) out.push_back(j.get<std::string>());
+  if (j.is_array())
+    for (const k55::Json& item : j) strings_of(item, out);
+  if (j.is_object()) {
+    for (const auto& [name, member] : j.items()) {
+      out.push_back(name);
+      strings_of(member, out);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ostringstream out;
-  k55::JsonWriter json(out);
+  k55::Json root = k55::Json::object();
+  std::vector<k55::Json*> open{&root};  // the containers still open, innermost last
   Input in{data, size};
-  std::vector<bool> objects;  // per open bracket: an object, not an array
-  std::vector<std::string> strings;
-  json.begin_object();
-  objects.push_back(true);
-  while (in.more() && objects.size() < 64) {
+  std::vector<std::string> plain;  // the strings of plain ASCII, in order
+  std::vector<std::string> given;  // every name and string, in order
+  auto noted = [&](const std::string& text) {
+    if (plain_ascii(text)) plain.push_back(text);
+    given.push_back(text);
+  };
+  while (in.more() && open.size() < 64) {
     const uint8_t step = in.byte() % 8;
-    if (step == 0 && objects.size() > 1) {
-      objects.back() ? json.end_object() : json.end_array();
-      objects.pop_back();
+    if (step == 0 && open.size() > 1) {
+      open.pop_back();
       continue;
     }
-    if (objects.back()) {
-      std::string name = in.text();
-      if (plain_ascii(name)) strings.push_back(name);
-      json.key(name);
+    k55::Json& into = *open.back();
+    std::string name;
+    if (into.is_object()) {
+      name = in.text();
+      // Names are the programmes' own, in UTF-8; two that differ only in
+      // bytes that are no UTF-8 could come out as one.
+      if (!valid_utf8(name) || into.contains(name)) continue;
+      noted(name);
     }
+    k55::Json value;
     switch (step) {
       case 1:
-        json.begin_object();
-        objects.push_back(true);
+        value = k55::Json::object();
         break;
       case 2:
-        json.begin_array();
-        objects.push_back(false);
+        value = k55::Json::array();
         break;
       case 3:
-        json.value(number(in.byte()));
+        value = number(in.byte());
         break;
       case 4:
-        json.value((in.byte() & 1) != 0);
+        value = (in.byte() & 1) != 0;
         break;
       default: {
-        std::string text = in.text();
-        if (plain_ascii(text)) strings.push_back(text);
-        json.value(text);
+        const std::string text = in.text();
+        noted(text);
+        value = text;
       }
     }
+    // A container's place stays put: only the innermost open one grows.
+    k55::Json* placed = nullptr;
+    if (into.is_object()) {
+      placed = &(into[name] = value);
+    } else {
+      into.push_back(value);
+      placed = &into.back();
+    }
+    if (placed->is_structured()) open.push_back(placed);
   }
-  while (!objects.empty()) {
-    objects.back() ? json.end_object() : json.end_array();
-    objects.pop_back();
-  }
-  const std::string text = out.str();
+  const std::string text = k55::json_text(root);
   std::vector<std::string> read;
   require(Reader(text).whole(read));
-  require(read == strings);
+  require(read == plain);
+  require(k55::Json::accept(text));  // valid UTF-8 throughout
+  std::vector<std::string> back;
+  strings_of(k55::Json::parse(text), back);
+  require(back.size() == given.size());
+  for (size_t i = 0; i < given.size(); ++i) require(!valid_utf8(given[i]) || back[i] == given[i]);
   return 0;
 }

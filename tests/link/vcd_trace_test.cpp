@@ -189,7 +189,8 @@ struct Recorder : LineObserver {
 };
 
 // On a real cable the driven lines show as they are set and the inputs as
-// they are read: sda as set, then at the bus level once read back.
+// they are read: sda as set, then at the bus level once read back. Lines
+// set together and a flush go on to the cable itself.
 TEST(VcdTrace, TraceCableReportsLinesAsSetAndAsRead) {
   test::Wire w;
   w.start_high({Line::reset, Line::scl, Line::sda, Line::data_enable, Line::write_data, Line::p09});
@@ -211,13 +212,18 @@ TEST(VcdTrace, TraceCableReportsLinesAsSetAndAsRead) {
   held_low = true;  // the EEPROM acknowledges
   rd_sda(link);
   set_p16(link);
+  const LineLevel both[] = {{Line::p09, false}, {Line::clock, false}};
+  traced.set_lines(both);
+  traced.flush();
   const std::string t1 = std::to_string(counts_to_ns(49));
   const std::string t2 = std::to_string(counts_to_ns(98));
   EXPECT_EQ(rec.seen, (std::vector<std::string>{"sda=0@0", "clock=1@" + t1, "power=0@" + t1,
                                                 "data_enable=0@" + t1, "read_data=0@" + t1,
-                                                "sda=1@" + t1, "sda=0@" + t2, "p16=1@" + t2}));
+                                                "sda=1@" + t1, "sda=0@" + t2, "p16=1@" + t2,
+                                                "p09=0@" + t2, "clock=0@" + t2}));
   EXPECT_EQ(w.take(),
-            "sda=0 wait 49 clock=1 power? data_enable=0 read_data? sda=1 wait 49 sda? p16=1");
+            "sda=0 wait 49 clock=1 power? data_enable=0 read_data? sda=1 wait 49 sda? p16=1 p09=0 "
+            "clock=0 flush");
 }
 
 }  // namespace

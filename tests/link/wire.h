@@ -55,6 +55,7 @@ class Wire {
     explicit FakeCable(Wire& w) : w_(w) {}
     void set(Line line, bool level) override;
     bool get(Line line) override;
+    void flush() override { w_.log.push_back("flush"); }
 
    private:
     Wire& w_;

@@ -100,9 +100,9 @@ TEST_F(JournalTest, EveryLineIsOnTheDiskBeforeTheNextStepAndStartedBeforeThePage
 
 // A kill before a pager's started line, or a full disk there, leaves the
 // pager untouched; one after the write, before its verified line, leaves a
-// pager with its numbers that the journal does not know as verified. Either
-// way the resumed run writes that pager, and no pager is verified twice or
-// left out.
+// pager with its numbers that the journal does not know as verified. A
+// line the disk took only half of is taken back. Either way the resumed run
+// writes that pager, and no pager is verified twice or left out.
 TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyOrSkipped) {
   struct Case {
     const char* name;
@@ -119,10 +119,10 @@ TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyO
        "pager 1 is programmed and verified; its journal line could not be written: No space "
        "left on device",
        true, "note: pager 1 was started and has no outcome in the journal: it is written again"},
-      {"a torn verified line", 5, true,
+      {"a full disk halfway through the verified line", 5, true,
        "pager 1 is programmed and verified; its journal line could not be written: No space "
        "left on device",
-       true, "line 5 is no whole line, cut off while being written"},
+       true, "note: pager 1 was started and has no outcome in the journal: it is written again"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -138,6 +138,9 @@ TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyO
     EXPECT_NE(cut.err.find(c.told), std::string::npos) << cut.err;
     EXPECT_NE(cut.err.find("To go on: k55tool batch --resume " + path(journal)), std::string::npos);
     EXPECT_EQ(number_in(box_file(box, 2), 0) == pn(kFirst + kApart), c.pager1_written);
+    std::ifstream cut_off(path(journal));
+    for (std::string line; std::getline(cut_off, line);)
+      EXPECT_TRUE(JsonReader::parse(line)) << "a line cut off is left: " << line;
 
     const Output rest =
         run_with_input("\n\n\n", {"batch", "--resume", path(journal)}, env(box + "-resumed"));
@@ -146,6 +149,28 @@ TEST_F(JournalTest, ACutAtEachStepOfAnAttemptIsResumedWithNoPagerCountedWronglyO
     EXPECT_EQ(rest.out, "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 2\n");
     EXPECT_EQ(verified(journal), (std::map<int64_t, int>{{0, 1}, {1, 1}, {2, 1}}));
   }
+}
+
+// A kill inside a line leaves it cut off: the resume names it, and its own
+// lines start on a line of their own, each one whole.
+TEST_F(JournalTest, AJournalCutInsideALineIsResumedOnALineOfItsOwn) {
+  const Output first =
+      batch({"--count", "2", "--step", "32", "--journal", path("run.jsonl")}, "\nq\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  const std::string cut = "{\"time\":\"2026-12-26T05:57:53Z\",\"pager\":1,\"num";
+  std::ofstream(path("run.jsonl"), std::ios::app) << cut;
+  const Output rest = run_with_input("\n", {"batch", "--resume", path("run.jsonl")}, env("box"));
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("line 4 is no whole line, cut off while being written"),
+            std::string::npos)
+      << rest.err;
+  std::ifstream in(path("run.jsonl"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], cut);
+  for (const size_t n : {4, 5}) EXPECT_TRUE(JsonReader::parse(lines[n])) << lines[n];
+  EXPECT_EQ(verified("run.jsonl"), (std::map<int64_t, int>{{0, 1}, {1, 1}}));
 }
 
 // A run cut off while its first line was being written started nothing:
@@ -159,6 +184,9 @@ TEST_F(JournalTest, AFirstLineCutOffIsBegunAgainAndNothingElseIs) {
   EXPECT_EQ(cut.status, 2);
   EXPECT_NE(cut.err.find("No space left on device; nothing written"), std::string::npos) << cut.err;
   EXPECT_FALSE(exists("box"));
+  EXPECT_TRUE(read("run.jsonl").empty()) << "the full disk took back the half line";
+  // A kill leaves the half line.
+  std::ofstream(path("run.jsonl")) << "{\"journal\":\"k55tool batch\",\"time\":\"2026-12";
   const Output again = batch(options, "\n\n");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(outcomes().size(), 2u);

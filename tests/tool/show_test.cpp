@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "json_parse.h"
-#include "tool/json.h"
 #include "tool_support.h"
 
 namespace k55::test {
@@ -129,35 +128,6 @@ TEST_F(ShowTest, JsonParsesBackWithTheSameValues) {
   const Json* checksum = doc->find("checksum");
   EXPECT_EQ(checksum->find("stored")->text, checksum->find("computed")->text);
   EXPECT_TRUE(checksum->find("ok")->truth);
-}
-
-TEST(JsonWriterTest, EscapesAndSeparates) {
-  std::ostringstream out;
-  JsonWriter json(out);
-  json.begin_object();
-  json.key("t\"x");
-  // A lone byte beyond ASCII, then the same character in UTF-8, then a cut sequence.
-  json.value("a\"b\\c\nd\x01\x7F\xC7 \xC3\x87 \xE2\x82");
-  json.key("list");
-  json.begin_array();
-  json.value(int64_t{-3});
-  json.begin_object();
-  json.end_object();
-  json.value(false);
-  json.begin_array();
-  json.end_array();
-  json.end_array();
-  json.end_object();
-  const std::optional<Json> doc = JsonReader::parse(out.str());
-  ASSERT_TRUE(doc) << out.str();
-  EXPECT_EQ(doc->find("t\"x")->text, "a\"b\\c\nd\x01\x7F\xC3\x87 \xC3\x87 \xC3\xA2\xC2\x82");
-  EXPECT_NE(out.str().find(" \xC3\x87 "), std::string::npos) << "UTF-8 goes out unescaped";
-  const Json* list = doc->find("list");
-  ASSERT_EQ(list->items.size(), 4u);
-  EXPECT_EQ(list->items[0].number, -3);
-  EXPECT_EQ(list->items[1].kind, Json::Kind::object);
-  EXPECT_FALSE(list->items[2].truth);
-  EXPECT_EQ(list->items[3].kind, Json::Kind::array);
 }
 
 TEST_F(ShowTest, CheckNamesEveryCorrectionOfADamagedFile) {
