@@ -1,89 +1,32 @@
 #include "tool/batch_options.h"
 
-#include "model/shown.h"
 #include "tool/common.h"
-#include "tool/nearest.h"
 
 namespace k55 {
 
 namespace {
 
-// A whole number of up to ten digits from `low` to `high`.
-std::optional<int64_t> number_of(const std::string& text, int64_t low, int64_t high) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  int64_t value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-struct NumberOption {
-  const char* name;
-  int64_t low;
-  int64_t high;
-};
-
-constexpr NumberOption kCount{"--count", 1, kMaxPagers};
-constexpr NumberOption kStep{"--step", 1, kLargestNumber};
-constexpr NumberOption kFirst{"--first", 0, kLargestNumber};
 constexpr int64_t kDefaultStep = 8;
 
-bool take_number(const NumberOption& option, const std::string& text, std::optional<int64_t>& value,
-                 std::string* error) {
-  value = number_of(text, option.low, option.high);
-  if (value) return true;
-  *error = std::string("batch: ") + option.name + " takes a whole number from " +
-           std::to_string(option.low) + " to " + std::to_string(option.high) + ", not '" +
-           shown(text) + "'";
-  return false;
+std::string value_or_empty(const Parsed& args, const std::string& name) {
+  const std::string* value = args.value(name);
+  return value != nullptr ? *value : "";
 }
 
 }  // namespace
 
-std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, std::string* error) {
+std::optional<BatchOptions> batch_options(const Parsed& args, std::string* error) {
   BatchOptions o;
-  std::string resume;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool valued = a == "--count" || a == "--step" || a == "--first" || a == "--journal" ||
-                        a == "--resume" || a == "--numbers";
-    if (valued && i + 1 == args.size()) {
-      *error = "batch: " + a + " takes a value";
-      return std::nullopt;
-    }
-    if (a == "--count") {
-      if (!take_number(kCount, args[++i], o.count, error)) return std::nullopt;
-    } else if (a == "--step") {
-      if (!take_number(kStep, args[++i], o.step, error)) return std::nullopt;
-    } else if (a == "--first") {
-      if (!take_number(kFirst, args[++i], o.first, error)) return std::nullopt;
-    } else if (a == "--numbers") {
-      o.numbers = args[++i];
-    } else if (a == "--journal") {
-      o.journal = args[++i];
-    } else if (a == "--resume") {
-      resume = args[++i];
-    } else if (a == "--auto") {
-      o.automatic = true;
-    } else if (a == "--dry-run") {
-      o.dry_run = true;
-    } else if (a == "--json") {
-      o.json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      *error = "batch: unknown option '" + shown(a) + "'" +
-               did_you_mean(a, {"--count", "--step", "--first", "--numbers", "--journal",
-                                "--resume", "--auto", "--dry-run", "--json"});
-      return std::nullopt;
-    } else if (o.config.empty()) {
-      o.config = a;
-    } else {
-      *error = "batch: one configuration file only";
-      return std::nullopt;
-    }
-  }
+  if (!args.words.empty()) o.config = args.words[0];
+  o.count = args.number("--count");
+  o.step = args.number("--step");
+  o.first = args.number("--first");
+  o.numbers = value_or_empty(args, "--numbers");
+  o.journal = value_or_empty(args, "--journal");
+  o.automatic = args.flag("--auto");
+  o.dry_run = args.flag("--dry-run");
+  o.json = args.flag("--json");
+  const std::string resume = value_or_empty(args, "--resume");
   if (!o.numbers.empty() && (o.count || o.step || o.first) && resume.empty()) {
     *error =
         "batch: --numbers FILE gives every pager its numbers; give no --count, --step or "

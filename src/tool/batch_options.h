@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tool/batch_plan.h"
+#include "tool/commands.h"
 #include "tool/tool.h"
 
 namespace k55 {
@@ -34,9 +35,9 @@ struct BatchOptions {
   bool json = false;  // the summary as one JSON object
 };
 
-// The options of `batch CONFIG --count N ...` (args without "batch");
-// nullopt with the reason when they do not make a run.
-std::optional<BatchOptions> parse_batch(const std::vector<std::string>& args, std::string* error);
+// The options of `batch CONFIG --count N ...`, read against batch's row;
+// nullopt with the reason when together they do not make a run.
+std::optional<BatchOptions> batch_options(const Parsed& args, std::string* error);
 
 // The run that new options describe: the configuration loaded, the pagers
 // counted or listed. 0, or the exit status with the reason told on io.err.

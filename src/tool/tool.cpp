@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <map>
 #include <ostream>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "model/settings.h"
 #include "model/shown.h"
 #include "tool/batch.h"
+#include "tool/commands.h"
 #include "tool/common.h"
 #include "tool/history.h"
 #include "tool/nearest.h"
@@ -30,44 +29,8 @@ namespace k55 {
 
 namespace {
 
-constexpr const char* kHelpCommands = R"(Usage: k55tool COMMAND ...
+constexpr const char* kHelpHead = R"(Usage: k55tool COMMAND ...
 The KRV55 pager's configuration files and pager link, without the screens.
-
-  show FILE [--json]   every setting of a configuration file, as the screens
-                       label it, with the bytes carried but not interpreted
-                       and the checksum
-  check FILE [--json]  the checksum, the fixed cells of array 3 and each
-                       correction a load would make; exit 1 when any
-  diff A B [--json]    the settings that differ, then the bytes and cells
-  set [--force] IN OUT KEY=VALUE...
-                       IN with settings changed, written to OUT when the
-                       whole configuration encodes
-  read OUT [--json]    read the pager into OUT (and a backup)
-  write [--force] IN [--json]
-                       write IN to the pager and verify it
-  verify FILE [--json] read the pager and compare it with FILE, writing
-                       nothing; exit 1 when they differ
-  batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]
-  batch CONFIG --numbers LIST [--journal FILE] [--auto]
-  batch --resume FILE [--auto]
-                       CONFIG to N pagers in a row, pager k with the
-                       numbers of its active addresses advanced by k x S
-                       (S 8 unless given), or with the numbers of line
-                       k+1 of LIST; each kept, written and verified, and
-                       journalled (in the state folder's runs/ unless
-                       --journal is given); --resume continues the run
-                       the journal holds; --auto moves on when the pager
-                       is taken off and the next put on, instead of on
-                       Enter; --dry-run shows the plan, writes nothing;
-                       --json gives the summary as JSON
-  probe [--json]       check the cable and the pager step by step, one line
-                       each with a hint for a failure; nothing is written
-  history [--pn NUMBER] [--since DATE] [--json]
-                       every transfer that touched a pager, newest last:
-                       those of one pager number, or since a date
-                       (YYYY-MM-DD, UTC)
-  --help               this text
-  --version            the version
 
 )";
 
@@ -109,27 +72,6 @@ the command that goes on:
   k55tool batch box.bin --count 40 --step 32 --first 2005000 --journal run.jsonl
   k55tool batch --resume run.jsonl
 )";
-
-constexpr size_t kHelpWidth = 76;
-
-// Words filled into lines of at most kHelpWidth characters.
-std::string filled(const std::string& text) {
-  std::string out;
-  std::string line;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
-    if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
-      out += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    start = end + 1;
-  }
-  return out + line + "\n";
-}
 
 // Names that differ only in a last letter, the next one of the alphabet.
 bool follows(const std::string& name, const std::string& next) {
@@ -177,81 +119,6 @@ std::string setting_names() {
 int usage(Streams io, const std::string& message) {
   io.err << "k55tool: " << message << "\nTry 'k55tool --help'.\n";
   return kTrouble;
-}
-
-// The options each command takes, those followed by a value, and its number
-// of words (-1: at least 2).
-struct CommandShape {
-  const char* name;
-  int words;
-  std::vector<std::string> flags;
-  std::vector<std::string> valued = {};
-};
-
-const std::vector<CommandShape>& commands() {
-  static const std::vector<CommandShape> all = {
-      {"show", 1, {"--json"}},
-      {"check", 1, {"--json"}},
-      {"diff", 2, {"--json"}},
-      {"set", -1, {"--force", "--keys"}},
-      {"read", 1, {"--json"}},
-      {"write", 1, {"--force", "--json"}},
-      {"verify", 1, {"--json"}},
-      {"probe", 0, {"--json"}},
-      {"history", 0, {"--json"}, {"--pn", "--since"}},
-  };
-  return all;
-}
-
-const CommandShape* shape_of(const std::string& name) {
-  for (const CommandShape& c : commands())
-    if (name == c.name) return &c;
-  return nullptr;
-}
-
-// Every name the first word may be.
-std::vector<std::string> command_names() {
-  std::vector<std::string> names = {"batch", "--help", "--version"};
-  for (const CommandShape& c : commands()) names.emplace_back(c.name);
-  return names;
-}
-
-// The arguments with the options taken out.
-struct Parsed {
-  std::vector<std::string> words;
-  std::set<std::string> flags;
-  std::map<std::string, std::string> values;
-  std::string problem;  // the first option the command does not take
-};
-
-bool among(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-Parsed parse(const std::vector<std::string>& args, const CommandShape& shape) {
-  Parsed p;
-  const std::string& command = args[0];
-  for (size_t i = 1; i < args.size() && p.problem.empty(); ++i) {
-    const std::string& a = args[i];
-    if (among(shape.flags, a)) {
-      p.flags.insert(a);
-    } else if (among(shape.valued, a)) {
-      if (i + 1 == args.size()) {
-        p.problem = command + ": " + a + " takes a value";
-      } else {
-        p.values[a] = args[++i];
-      }
-    } else if (a == "--force" || a == "--json") {
-      p.problem = command + ": takes no " + a;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::vector<std::string> known = shape.flags;
-      known.insert(known.end(), shape.valued.begin(), shape.valued.end());
-      p.problem = command + ": unknown option '" + shown(a) + "'" + did_you_mean(a, known);
-    } else {
-      p.words.push_back(a);
-    }
-  }
-  return p;
 }
 
 // A dot on standard error for every sixteen bytes and cells that cross the
@@ -356,10 +223,7 @@ int pager_command(const std::string& command, const Parsed& p, Link link, LinkSe
     report.verdict = "failed";
     report.reason = std::string("interrupted ") + stopped.what();
     io.err << "\nk55tool: " << command << " " << report.reason
-           << (command != "write"    ? ""
-               : stopped.untouched() ? ": nothing written"
-                                     : ": the pager must be written again")
-           << "\n";
+           << (command == "write" ? ": the pager must be written again" : "") << "\n";
   } catch (const std::exception& e) {  // a failing port
     io.err << "\nk55tool: " << e.what() << "\n";
     report.verdict = "failed";
@@ -391,11 +255,9 @@ int transfer(const std::string& command, const Parsed& p, Streams io, const Envi
   return status;
 }
 
-int batch(const std::vector<std::string>& args, Streams io, const Environment& env,
-          StopSignals& signals) {
+int batch(const Parsed& p, Streams io, const Environment& env, StopSignals& signals) {
   std::string error;
-  std::optional<BatchOptions> options =
-      parse_batch(std::vector<std::string>(args.begin() + 1, args.end()), &error);
+  std::optional<BatchOptions> options = batch_options(p, &error);
   if (!options) return usage(io, error);
   options->answers_shown = &io.in == &std::cin && ::isatty(STDIN_FILENO) == 1;
   Dots dots(io.err);
@@ -407,31 +269,175 @@ int batch(const std::vector<std::string>& args, Streams io, const Environment& e
 
 int history(const Parsed& p, Streams io, const Environment& env) {
   HistoryFilter filter;
-  if (const auto pn = p.values.find("--pn"); pn != p.values.end()) {
-    if (pn->second.empty() || pn->second.size() > 7 ||
-        !std::all_of(pn->second.begin(), pn->second.end(), ::isdigit)) {
-      return usage(io, "history: --pn takes a pager number of up to 7 digits, not '" +
-                           shown(pn->second) + "'");
-    }
-    filter.pn = std::string(7 - pn->second.size(), '0') + pn->second;
-  }
-  if (const auto since = p.values.find("--since"); since != p.values.end()) {
-    if (!is_date(since->second)) {
-      return usage(io,
-                   "history: --since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ (UTC), "
-                   "not '" +
-                       shown(since->second) + "'");
-    }
-    filter.since = since->second;
-  }
-  return history_command(history_file(default_pager_file(env)), filter,
-                         p.flags.count("--json") != 0, io);
+  if (const std::string* pn = p.value("--pn")) filter.pn = std::string(7 - pn->size(), '0') + *pn;
+  if (const std::string* since = p.value("--since")) filter.since = *since;
+  return history_command(history_file(default_pager_file(env)), filter, p.flag("--json"), io);
+}
+
+std::string pager_number_check(const std::string& value) {
+  const bool digits =
+      !value.empty() && value.size() <= 7 && std::all_of(value.begin(), value.end(), ::isdigit);
+  return digits ? "" : "a pager number of up to 7 digits";
+}
+
+std::string date_check(const std::string& value) {
+  return is_date(value) ? "" : "a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ (UTC)";
+}
+
+// --- the commands' functions ---------------------------------------------------
+
+int run_show(const Call& c) {
+  return show_command(c.args.words[0], c.args.flag("--json"), c.io);
+}
+
+int run_check(const Call& c) {
+  return check_command(c.args.words[0], c.args.flag("--json"), c.io);
+}
+
+int run_diff(const Call& c) {
+  return diff_command(c.args.words[0], c.args.words[1], c.args.flag("--json"), c.io);
+}
+
+int run_set(const Call& c) {
+  if (c.args.flag("--keys")) return set_keys(c.io);
+  const std::vector<std::string>& w = c.args.words;
+  return set_command(w[0], w[1], {w.begin() + 2, w.end()}, c.args.flag("--force"), c.io);
+}
+
+int run_read(const Call& c) {
+  return transfer("read", c.args, c.io, c.env, c.signals);
+}
+
+int run_write(const Call& c) {
+  return transfer("write", c.args, c.io, c.env, c.signals);
+}
+
+int run_verify(const Call& c) {
+  return transfer("verify", c.args, c.io, c.env, c.signals);
+}
+
+int run_batch(const Call& c) {
+  return batch(c.args, c.io, c.env, c.signals);
+}
+
+int run_probe(const Call& c) {
+  return transfer("probe", c.args, c.io, c.env, c.signals);
+}
+
+int run_history(const Call& c) {
+  return history(c.args, c.io, c.env);
+}
+
+// --- the table ------------------------------------------------------------------
+
+const Option kJson{"--json"};
+const Option kForce{"--force"};
+
+// The commands, in the order --help lists them.
+const std::vector<Command> kCommands = {
+    {.name = "show",
+     .words = {1, 1},
+     .options = {kJson},
+     .run = run_show,
+     .usage = {"show FILE [--json]"},
+     .help = {"every setting of a configuration file, as the screens",
+              "label it, with the bytes carried but not interpreted", "and the checksum"}},
+    {.name = "check",
+     .words = {1, 1},
+     .options = {kJson},
+     .run = run_check,
+     .usage = {"check FILE [--json]"},
+     .help = {"the checksum, the fixed cells of array 3 and each",
+              "correction a load would make; exit 1 when any"}},
+    {.name = "diff",
+     .words = {2, 2},
+     .options = {kJson},
+     .run = run_diff,
+     .usage = {"diff A B [--json]"},
+     .help = {"the settings that differ, then the bytes and cells"}},
+    {.name = "set",
+     .words = {2, kAnyWords},
+     .options = {kForce, {.name = "--keys", .alone = true}},
+     .run = run_set,
+     .usage = {"set [--force] IN OUT KEY=VALUE..."},
+     .help = {"IN with settings changed, written to OUT when the", "whole configuration encodes"}},
+    {.name = "read",
+     .words = {1, 1},
+     .options = {kJson},
+     .run = run_read,
+     .usage = {"read OUT [--json]"},
+     .help = {"read the pager into OUT (and a backup)"}},
+    {.name = "write",
+     .words = {1, 1},
+     .options = {kForce, kJson},
+     .run = run_write,
+     .usage = {"write [--force] IN [--json]"},
+     .help = {"write IN to the pager and verify it"}},
+    {.name = "verify",
+     .words = {1, 1},
+     .options = {kJson},
+     .run = run_verify,
+     .usage = {"verify FILE [--json]"},
+     .help = {"read the pager and compare it with FILE, writing",
+              "nothing; exit 1 when they differ"}},
+    {.name = "batch",
+     .words = {0, 1, "one configuration file only"},
+     .options = {{"--count", Takes::number, 1, kMaxPagers},
+                 {"--step", Takes::number, 1, kLargestNumber},
+                 {"--first", Takes::number, 0, kLargestNumber},
+                 {"--numbers", Takes::file},
+                 {"--journal", Takes::file},
+                 {"--resume", Takes::file},
+                 {"--auto"},
+                 {"--dry-run"},
+                 kJson},
+     .run = run_batch,
+     .usage = {"batch CONFIG --count N [--step S] [--first PN] [--journal FILE] [--auto]",
+               "batch CONFIG --numbers LIST [--journal FILE] [--auto]",
+               "batch --resume FILE [--auto]"},
+     .help = {"CONFIG to N pagers in a row, pager k with the",
+              "numbers of its active addresses advanced by k x S",
+              "(S 8 unless given), or with the numbers of line",
+              "k+1 of LIST; each kept, written and verified, and",
+              "journalled (in the state folder's runs/ unless",
+              "--journal is given); --resume continues the run",
+              "the journal holds; --auto moves on when the pager",
+              "is taken off and the next put on, instead of on",
+              "Enter; --dry-run shows the plan, writes nothing;",
+              "--json gives the summary as JSON"}},
+    {.name = "probe",
+     .words = {0, 0},
+     .options = {kJson},
+     .run = run_probe,
+     .usage = {"probe [--json]"},
+     .help = {"check the cable and the pager step by step, one line",
+              "each with a hint for a failure; nothing is written"}},
+    {.name = "history",
+     .words = {0, 0},
+     .options = {kJson,
+                 {"--pn", Takes::text, 0, 0, pager_number_check},
+                 {"--since", Takes::text, 0, 0, date_check}},
+     .run = run_history,
+     .usage = {"history [--pn NUMBER] [--since DATE] [--json]"},
+     .help = {"every transfer that touched a pager, newest last:",
+              "those of one pager number, or since a date", "(YYYY-MM-DD, UTC)"}},
+};
+
+const Command* command_named(const std::string& name) {
+  for (const Command& command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
 }
 
 }  // namespace
 
+std::span<const Command> tool_commands() {
+  return kCommands;
+}
+
 void print_help(std::ostream& out) {
-  out << kHelpCommands
+  out << kHelpHead << help_entries(kCommands) << help_entry({"--help"}, {"this text"})
+      << help_entry({"--version"}, {"the version"}) << "\n"
       << filled("set takes the record's names: " + setting_names() + ". " + kHelpChoices)
       << kHelpAfterNames;
 }
@@ -441,41 +447,27 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
   StopSignals unsignalled;
   StopSignals& stop_signals = signals != nullptr ? *signals : unsignalled;
   if (args.empty()) return usage(io, "no command");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
+  const std::string& name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") {
     print_help(io.out);
     return kDone;
   }
-  if (command == "--version") {
+  if (name == "--version") {
     io.out << version_text("k55tool");
     return kDone;
   }
-  if (command == "batch") return batch(args, io, env, stop_signals);
-  const CommandShape* shape = shape_of(command);
-  if (shape == nullptr) {
+  const Command* command = command_named(name);
+  if (command == nullptr) {
     return usage(
-        io, "unknown command '" + shown(command) + "'" + did_you_mean(command, command_names()));
+        io, "unknown command '" + shown(name) + "'" + did_you_mean(name, first_words(kCommands)));
   }
-  const Parsed p = parse(args, *shape);
+  const Parsed p = parse(args, *command);
+  if (p.help) {
+    io.out << command_help(*command);
+    return kDone;
+  }
   if (!p.problem.empty()) return usage(io, p.problem);
-  const int n = static_cast<int>(p.words.size());
-  if (p.flags.count("--keys") != 0) {
-    if (n != 0 || p.flags.size() != 1) return usage(io, "set: --keys takes nothing else");
-    return set_keys(io);
-  }
-  if (shape->words >= 0 ? n != shape->words : n < 2) {
-    return usage(io, command + ": wrong number of arguments");
-  }
-  const bool json = p.flags.count("--json") != 0;
-  if (command == "show") return show_command(p.words[0], json, io);
-  if (command == "check") return check_command(p.words[0], json, io);
-  if (command == "diff") return diff_command(p.words[0], p.words[1], json, io);
-  if (command == "set") {
-    const std::vector<std::string> assignments(p.words.begin() + 2, p.words.end());
-    return set_command(p.words[0], p.words[1], assignments, p.flags.count("--force") != 0, io);
-  }
-  if (command == "history") return history(p, io, env);
-  return transfer(command, p, io, env, stop_signals);
+  return command->run({p, io, env, stop_signals});
 }
 
 }  // namespace k55

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,11 @@
 #include "link/link.h"
 #include "link/ppdev_port.h"
 #include "model/images.h"
+#include "tool/commands.h"
+#include "tool/streams.h"
 #include "transfer/stop_signals.h"
 
 namespace k55 {
-
-// A file named "-" is `in` or `out`.
-struct Streams {
-  std::ostream& out;  // results
-  std::ostream& err;  // progress, refusals and errors
-  std::istream& in = std::cin;
-};
 
 // What the programme's load would find wrong with a loaded read side: the
 // checksum, the fixed cells of array 3, and each correction chkdata makes.
@@ -55,5 +51,7 @@ int probe_command(Link& link, const LinkSetup& setup, const PortDriverState& dri
 int run_tool(const std::vector<std::string>& args, Streams io, const Environment& env,
              StopSignals* signals = nullptr);
 void print_help(std::ostream& out);
+// The commands run_tool runs, in the order --help lists them.
+std::span<const Command> tool_commands();
 
 }  // namespace k55

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "json_parse.h"
 #include "tool/batch.h"
@@ -19,6 +20,12 @@ namespace k55::test {
 // 2004008, 2004016 and 2004024; a step of 32 keeps the pagers apart.
 inline constexpr int64_t kFirst = 2004000;
 inline constexpr int64_t kApart = 32;
+
+inline const Command& batch_row() {
+  for (const Command& command : tool_commands())
+    if (std::string(command.name) == "batch") return command;
+  throw std::logic_error("no batch in the table of commands");
+}
 
 class BatchTest : public ToolTest {
  protected:
@@ -38,10 +45,12 @@ class BatchTest : public ToolTest {
   // The same run through batch_command, with seams of the test's own.
   Output batch_with(const std::vector<std::string>& options, const std::string& input,
                     const BatchSeams& seams, const std::string& box = "box") const {
-    std::vector<std::string> args{config};
+    std::vector<std::string> args{"batch", config};
     args.insert(args.end(), options.begin(), options.end());
+    const Parsed parsed = parse(args, batch_row());
+    EXPECT_EQ(parsed.problem, "");
     std::string error;
-    const std::optional<BatchOptions> o = parse_batch(args, &error);
+    const std::optional<BatchOptions> o = batch_options(parsed, &error);
     EXPECT_TRUE(o) << error;
     if (!o) return {};
     const auto vars = env(box);

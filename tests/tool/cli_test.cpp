@@ -16,7 +16,13 @@ TEST_F(CliTest, HelpShowsTheCommandsAndTheBatchForABoxOfPagers) {
     EXPECT_EQ(o.status, 0);
     for (const char* part :
          {"show FILE [--json]", "check FILE", "diff A B", "set [--force] IN OUT", "read OUT",
-          "write [--force] IN", "batch CONFIG --count N", "--resume run.jsonl", "K55EEDI_PORT"})
+          "write [--force] IN", "batch CONFIG --count N", "--resume run.jsonl", "K55EEDI_PORT",
+          // A short form shares its line with the help lines, a long one
+          // stands above them.
+          "\n  verify FILE [--json] read the pager and compare it with FILE, writing\n"
+          "                       nothing; exit 1 when they differ\n",
+          "\n  set [--force] IN OUT KEY=VALUE...\n                       IN with settings",
+          "\n  --version            the version\n\nset takes"})
       EXPECT_NE(o.out.find(part), std::string::npos) << part;
   }
 }
@@ -82,6 +88,41 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
     EXPECT_EQ(o.out, "") << line;
   }
   EXPECT_FALSE(exists("out.bin"));
+  EXPECT_FALSE(exists("pager.bin"));
+}
+
+// Every command line is read by one parser against the command's row; each
+// fault names itself.
+TEST_F(CliTest, EachUsageErrorSaysWhatIsWrong) {
+  const std::string in = write("in.bin", shipped());
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const Case cases[] = {
+      {{}, "no command"},
+      {{"show", in, in}, "show: wrong number of arguments"},
+      {{"check", "--force", in}, "check: takes no --force"},
+      {{"batch", in, "--count", "2", "--force"}, "batch: takes no --force"},
+      {{"set", "--keys", in}, "set: --keys takes nothing else"},
+      {{"batch", in, "--count"}, "batch: --count takes a value"},
+      {{"batch", in, "--count", "0"},
+       "batch: --count takes a whole number from 1 to 100000, not '0'"},
+      {{"batch", in, "--count", "2", "--first", "99999999"},
+       "batch: --first takes a whole number from 0 to 9999999, not '99999999'"},
+      {{"batch", in, in, "--count", "2"}, "batch: one configuration file only"},
+      {{"batch", in}, "batch: takes CONFIG --count N, CONFIG --numbers FILE, or --resume FILE"},
+      {{"history", "--pn", "12a"},
+       "history: --pn takes a pager number of up to 7 digits, not '12a'"},
+      {{"history", "--since", "yesterday"},
+       "history: --since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ (UTC), not "
+       "'yesterday'"},
+  };
+  for (const Case& c : cases) {
+    const Output o = run(c.args, {{"K55EEDI_PAGER", path("pager.bin")}});
+    EXPECT_EQ(o.status, 2) << c.told;
+    EXPECT_EQ(o.err, "k55tool: " + c.told + "\nTry 'k55tool --help'.\n");
+  }
   EXPECT_FALSE(exists("pager.bin"));
 }
 
