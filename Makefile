@@ -26,7 +26,8 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libumockdev-dev:/usr/include/umockdev-1.0/umockdev.h \
               umockdev:/usr/lib/*/libumockdev-preload.so.0 \
               bash-completion:/usr/share/bash-completion/bash_completion \
-              qemu-system-x86:qemu-system-x86_64 busybox-static:/bin/busybox cpio:cpio
+              qemu-system-x86:qemu-system-x86_64 busybox-static:/bin/busybox cpio:cpio \
+              xz-utils:xz libelf1:/usr/lib/*/libelf.so.1
 # What `make deb` needs beyond the programmes' build:
 DEB_NEEDS  := dpkg-dev:dpkg-shlibdeps fakeroot:fakeroot lintian:lintian
 

@@ -88,18 +88,28 @@ endforeach()
 # The driver's rules tried one by one, on the kernel's drivers in a virtual
 # machine and through the stand-in alike.
 add_executable(ppdev-rules ${CMAKE_SOURCE_DIR}/tests/guest/ppdev_rules.cpp)
+# The GPIO character device's, on gpiolib's gpio-sim in a virtual machine and
+# through the GPIO stand-in alike.
+add_executable(gpio-rules ${CMAKE_SOURCE_DIR}/tests/guest/gpio_rules.cpp)
 
 # The parallel-port scenarios on the kernel's own drivers, in a virtual
-# machine behind the stand-in, without and with the printer driver lp: the
-# plain build only, each one boot of a few minutes on TCG.
+# machine behind the stand-in, without and with the printer driver lp, and
+# the GPIO link on gpio-sim: the plain build only, each one boot of a few
+# minutes on TCG.
 if(NOT K55_SANITIZE)
   set(K55_GUEST ${CMAKE_SOURCE_DIR}/tests/guest/guest.py)
   add_test(NAME guest.prepare COMMAND ${K55_PYTHON3} ${K55_GUEST} prepare ${CMAKE_BINARY_DIR}
-                                      $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-rules>)
-  set_tests_properties(guest.prepare PROPERTIES LABELS nosan TIMEOUT 300 FIXTURES_SETUP guest)
+                                      $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-rules>
+                                      $<TARGET_FILE:gpio-rules>)
+  set_tests_properties(guest.prepare PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_SETUP guest)
   foreach(kind plain lp)
     add_test(NAME guest.${kind} COMMAND ${K55_PYTHON3} ${K55_GUEST} run ${CMAKE_BINARY_DIR}
                                         $<TARGET_FILE:k55tool> $<TARGET_FILE:ppdev-standin> --${kind})
     set_tests_properties(guest.${kind} PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
   endforeach()
+  # The GPIO link on the kernel's gpiolib: a gpio-sim chip, built for the
+  # guest's kernel by guest.prepare.
+  add_test(NAME guest.gpio COMMAND ${K55_PYTHON3} ${K55_GUEST} run ${CMAKE_BINARY_DIR}
+                                   $<TARGET_FILE:k55tool> $<TARGET_FILE:gpio-standin> --gpio)
+  set_tests_properties(guest.gpio PROPERTIES LABELS nosan TIMEOUT 600 FIXTURES_REQUIRED guest)
 endif()

@@ -4,13 +4,18 @@ QEMU, with parport, parport_pc, ppdev (and lp, with --lp) loaded, runs
 k55tool on /dev/parport0; the guest's parallel port passes each register
 access through to ppdev-standin on the host, where the virtual pager is.
 Every scenario runs once more through the stand-in alone, and both must give
-the same outcome, memory and trace.
+the same outcome, memory and trace. The GPIO boot (--gpio) runs the GPIO
+link on the kernel's gpiolib instead, on a gpio-sim chip built for the
+guest's kernel.
 
-  guest.py prepare BUILD TOOL RULES   the kernel (apt-get download) and the initramfs
+  guest.py prepare BUILD TOOL RULES GPIO-RULES   the kernel and gpio-sim (apt-get
+                                                  download), and the initramfs
   guest.py run BUILD TOOL STANDIN [--lp]
+  guest.py run BUILD TOOL GPIO-STANDIN --gpio     on a gpio-sim chip
 
 The guest runs on TCG; K55_GUEST_ACCEL=kvm asks for KVM where it works."""
 
+import itertools
 import os
 import shutil
 import subprocess
@@ -20,7 +25,8 @@ import time
 MODULES = {"parport": "kernel/drivers/parport/parport.ko",
            "parport_pc": "kernel/drivers/parport/parport_pc.ko",
            "ppdev": "kernel/drivers/char/ppdev.ko",
-           "lp": "kernel/drivers/char/lp.ko"}
+           "lp": "kernel/drivers/char/lp.ko",
+           "configfs": "kernel/fs/configfs/configfs.ko"}
 FAULTS = ["-", "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]
 BOOT_TIMEOUT = 420  # seconds for the whole guest run (about 120 on an idle machine)
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,7 +51,7 @@ def kernel(guest):
     """vmlinuz and the modules' folder of Debian's current amd64 kernel image,
     fetched once into the build tree and unpacked, not installed."""
     dest = os.path.join(guest, "kernel")
-    done = os.path.join(dest, "done")
+    done = os.path.join(dest, "unpacked")  # with configfs, for the GPIO boot
     if not os.path.exists(done):
         shutil.rmtree(dest, ignore_errors=True)
         os.makedirs(dest)
@@ -54,7 +60,8 @@ def kernel(guest):
         sh(["apt-get", "download", package], cwd=dest)
         deb = next(f for f in os.listdir(dest) if f.endswith(".deb"))
         unpack = subprocess.run("dpkg-deb --fsys-tarfile '%s' | tar -x -C . --wildcards './boot/vmlinuz-*' "
-                                "'./lib/modules/*/kernel/drivers/parport/*' './lib/modules/*/kernel/drivers/char/*'" % deb,
+                                "'./lib/modules/*/kernel/drivers/parport/*' './lib/modules/*/kernel/drivers/char/*' "
+                                "'./lib/modules/*/kernel/fs/configfs/*'" % deb,
                                 shell=True, cwd=dest, capture_output=True, text=True)
         check(unpack.returncode == 0, "unpacking %s: %s" % (deb, unpack.stderr))
         os.unlink(os.path.join(dest, deb))
@@ -62,6 +69,63 @@ def kernel(guest):
     vmlinuz = os.path.join(dest, "boot", next(f for f in os.listdir(os.path.join(dest, "boot")) if f.startswith("vmlinuz")))
     modules = os.path.join(dest, "lib", "modules")
     return vmlinuz, os.path.join(modules, os.listdir(modules)[0])
+
+
+def gpio_sim(guest, release):
+    """gpio-sim.ko for the guest's kernel RELEASE (6.1.0-59-amd64), which
+    Debian builds without it: gpio-sim.c and the interrupt simulator it needs
+    (irq_sim.c) from Debian's own linux-source of the same version, built out
+    of tree against that kernel's headers. Fetched with apt-get download and
+    built once into the build tree; nothing is installed. One change: the
+    simulator's interrupt handler calls generic_handle_irq, since the kernel
+    does not export irq_to_desc to modules."""
+    dest = os.path.join(guest, "gpio-sim")
+    module = os.path.join(dest, "gpio-sim.ko")
+    if os.path.exists(module):
+        return module
+    shutil.rmtree(dest, ignore_errors=True)
+    debs, tree, src = (os.path.join(dest, d) for d in ("debs", "tree", "src"))
+    for d in (debs, tree, src):
+        os.makedirs(d)
+    abi, series = release.rsplit("-", 1)[0], ".".join(release.split(".")[:2])
+    headers = "linux-headers-" + release
+    version = next(l.split()[1] for l in sh(["apt-cache", "show", "--no-all-versions", headers]).splitlines()
+                   if l.startswith("Version:"))
+    sh(["apt-get", "download", headers, "linux-headers-%s-common=%s" % (abi, version),
+        "linux-kbuild-%s=%s" % (series, version), "linux-source-%s=%s" % (series, version)], cwd=debs)
+    for deb in sorted(os.listdir(debs)):
+        if not deb.startswith("linux-source"):
+            sh(["dpkg-deb", "-x", os.path.join(debs, deb), tree])
+    wanted = ["drivers/gpio/gpio-sim.c", "drivers/gpio/gpiolib.h", "kernel/irq/irq_sim.c"]
+    source = next(f for f in os.listdir(debs) if f.startswith("linux-source"))
+    top = "linux-source-" + series
+    unpack = subprocess.run("dpkg-deb --fsys-tarfile '%s' | tar -xO './usr/src/%s.tar.xz' | tar -xJ --strip-components=1 %s"
+                            % (os.path.join(debs, source), top, " ".join("'%s/%s'" % (top, w) for w in wanted)),
+                            shell=True, cwd=src, capture_output=True, text=True)
+    check(unpack.returncode == 0, "unpacking %s: %s" % (source, unpack.stderr))
+    build = os.path.join(dest, "build")
+    os.makedirs(build)
+    shutil.copy(os.path.join(src, "drivers/gpio/gpio-sim.c"), os.path.join(build, "gpio-sim-main.c"))
+    shutil.copy(os.path.join(src, "drivers/gpio/gpiolib.h"), build)
+    with open(os.path.join(src, "kernel/irq/irq_sim.c")) as f:
+        irq_sim = f.read()
+    check("handle_simple_irq(irq_to_desc(irqnum));" in irq_sim, "irq_sim.c no longer calls irq_to_desc")
+    with open(os.path.join(build, "irq_sim.c"), "w") as f:
+        f.write(irq_sim.replace("handle_simple_irq(irq_to_desc(irqnum));", "generic_handle_irq(irqnum);"))
+    with open(os.path.join(build, "Kbuild"), "w") as f:
+        f.write("obj-m := gpio-sim.o\ngpio-sim-y := gpio-sim-main.o irq_sim.o\n")
+    # The headers' Makefile includes the common headers by their installed path.
+    kdir = os.path.join(tree, "usr", "src", headers)
+    with open(os.path.join(kdir, "Makefile")) as f:
+        makefile = f.read()
+    with open(os.path.join(kdir, "Makefile"), "w") as f:
+        f.write(makefile.replace("include /usr/src/", "include %s/usr/src/" % tree))
+    sh(["make", "-C", kdir, "M=" + build, "modules"])
+    shutil.copy(os.path.join(build, "gpio-sim.ko"), module + ".new")
+    os.rename(module + ".new", module)
+    for d in (debs, tree, src):
+        shutil.rmtree(d)
+    return module
 
 
 def libraries(binary):
@@ -84,7 +148,7 @@ def memories(guest, tool):
     return shipped, changed
 
 
-def prepare(build, tool, rules):
+def prepare(build, tool, rules, gpio_rules):
     guest = os.path.join(build, "guest")
     os.makedirs(guest, exist_ok=True)
     vmlinuz, modules = kernel(guest)
@@ -93,13 +157,14 @@ def prepare(build, tool, rules):
     shutil.rmtree(root, ignore_errors=True)
     for d in ("bin", "mod", "cfg", "proc", "sys", "dev", "tmp"):
         os.makedirs(os.path.join(root, d))
-    for program in ("/bin/busybox", tool, rules):
+    for program in ("/bin/busybox", tool, rules, gpio_rules):
         shutil.copy(program, os.path.join(root, "bin"))
         for lib in libraries(program):
             os.makedirs(os.path.dirname(root + lib), exist_ok=True)
             shutil.copy(lib, root + lib)
     for name, path in MODULES.items():
         shutil.copy(os.path.join(modules, path), os.path.join(root, "mod", name + ".ko"))
+    shutil.copy(gpio_sim(guest, os.path.basename(modules)), os.path.join(root, "mod", "gpio-sim.ko"))
     shutil.copy(changed, os.path.join(root, "cfg", "changed.cfg"))
     shutil.copy(shipped, os.path.join(root, "cfg", "box.cfg"))
     shutil.copy(os.path.join(HERE, "init.sh"), os.path.join(root, "init"))
@@ -299,10 +364,67 @@ def run(build, tool, standin, lp):
     check(not problems, "\n".join(problems))
 
 
+def run_gpio(build, tool, standin):
+    """The GPIO boot: gpio-rules, k55tool probe and read on a gpio-sim chip in
+    the guest, and the same through the GPIO stand-in with no pager on the
+    cable, must give the same answers (gpio-rules on a chip that, like
+    gpio-sim, leaves a freed line as it is)."""
+    guest = os.path.join(build, "guest")
+    top = os.path.join(guest, "run-gpio")
+    shutil.rmtree(top, ignore_errors=True)
+    inside, outside = os.path.join(top, "guest"), os.path.join(top, "alone")
+    os.makedirs(inside)
+    os.makedirs(outside)
+    with open(os.path.join(guest, "kernel.txt")) as f:
+        vmlinuz = f.read().strip()
+    accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
+    started = time.monotonic()
+    with open(os.path.join(inside, "console.txt"), "w") as out:
+        vm = subprocess.Popen(["qemu-system-x86_64", "-accel", accel, "-m", "256", "-nodefaults", "-display", "none",
+                               "-no-reboot", "-kernel", vmlinuz, "-initrd", os.path.join(guest, "initrd.gz"),
+                               "-append", "console=ttyS0 quiet loglevel=1 panic=-1 k55gpio=1", "-serial", "stdio"],
+                              cwd=inside, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+    expected = {}
+    rules = os.path.join(build, "gpio-rules")
+    for name, opts, command in (("rules", ["--chip", "other-chip"], [rules, "/dev/gpiochip0"]),
+                                ("probe", [], [tool, "probe"]), ("read", [], [tool, "read", "read.cfg"])):
+        env = dict(os.environ, HOME=outside, K55EEDI_PAGER=os.path.join(outside, "pager.bin"))
+        for v in ("K55EEDI_PAGER_FAULT", "K55EEDI_TRACE", "K55EEDI_GPIO"):
+            env.pop(v, None)
+        alone = subprocess.run([standin, "--no-pager"] + opts + ["--"] + command, cwd=outside, env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, timeout=120)
+        expected[name] = [alone.returncode, [l for l in alone.stdout.splitlines() if not l.startswith("gpio-standin:")]]
+    try:
+        vm.wait(timeout=BOOT_TIMEOUT)
+    finally:
+        if vm.poll() is None:
+            vm.kill()
+            vm.wait()
+    by = guest_lines(inside)
+    with open(os.path.join(inside, "console.txt"), errors="replace") as f:
+        console = f.read()
+    check("done" in by, "the guest did not finish its scenarios; its console ends:\n%s" % console[-3000:])
+    problems = ["boot: %s" % l for l in by["boot"] if not l.startswith("chips ")]
+    for name, (rc, said) in expected.items():
+        lines = by.get(name, [])
+        got = [next((int(l.split()[1]) for l in lines if l.startswith("rc ")), -1),
+               [l[2:] for l in lines if l.startswith("| ")]]
+        if got[0] != rc:
+            problems.append("%s: status %d on gpio-sim, %d through the stand-in" % (name, got[0], rc))
+        for a, b in itertools.zip_longest(got[1], said):
+            if a != b:
+                problems.append("%s: %r on gpio-sim, %r through the stand-in" % (name, a, b))
+    print("guest run on gpio-sim: %.0f s; %s" % (time.monotonic() - started, " ".join(by["boot"])))
+    check(not problems, "\n".join(problems))
+
+
 def main():
     try:
         if sys.argv[1] == "prepare":
-            prepare(*sys.argv[2:5])
+            prepare(*sys.argv[2:6])
+        elif "--gpio" in sys.argv[5:]:
+            run_gpio(sys.argv[2], sys.argv[3], sys.argv[4])
         else:
             run(sys.argv[2], sys.argv[3], sys.argv[4], "--lp" in sys.argv[5:])
     except Failure as e:

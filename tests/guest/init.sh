@@ -1,6 +1,7 @@
 #!/bin/busybox sh
-# The guest's first process: loads the kernel's parallel-port drivers (and
-# the printer driver lp when the kernel's command line has k55lp=1), then
+# The guest's first process: for the GPIO boot (k55gpio=1 on the kernel's
+# command line), a gpio-sim chip and the scenarios on it; else loads the
+# kernel's parallel-port drivers (and the printer driver lp with k55lp=1), then
 # runs each scenario on /dev/parport0 with a pager of its own that the host's
 # stand-in puts on the cable (a line on the second serial port asks for it).
 # Every line for the host starts with "@@ NAME".
@@ -9,12 +10,45 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mkdir -p /etc
-export HOME=/tmp K55EEDI_PORT=/dev/parport0 PATH=/bin
+export HOME=/tmp PATH=/bin
+cp /cfg/* /tmp && cd /tmp
+
+# With k55gpio=1: the GPIO link on the kernel's gpiolib, on a gpio-sim chip
+# made as the Raspberry Pi's header chip (its label, 54 lines) with no pager.
+if grep -q k55gpio=1 /proc/cmdline; then
+  for m in configfs gpio-sim; do insmod /mod/$m.ko || echo "@@ boot insmod $m failed"; done
+  mount -t configfs none /sys/kernel/config
+  sim=/sys/kernel/config/gpio-sim/k55
+  mkdir $sim $sim/bank0 && echo 54 >$sim/bank0/num_lines && echo pinctrl-bcm2835 >$sim/bank0/label &&
+    echo 1 >$sim/live || echo "@@ boot no gpio-sim chip"
+  # The cable's pull resistors: up on the wires that rest high (reset, scl,
+  # sda, data_enable, write_data and p09 in the default wiring), down on the rest.
+  for line in 17 27 22 6 13 26; do
+    echo pull-up >/sys/devices/platform/gpio-sim.0/gpiochip0/sim_gpio$line/pull ||
+      echo "@@ boot no pull on line $line"
+  done
+  echo "@@ boot chips $(ls /dev/gpiochip*)"
+  export K55EEDI_PORT=gpio:pinctrl-bcm2835
+  run() {
+    name=$1
+    shift
+    "$@" >/tmp/said 2>&1
+    rc=$?
+    sed "s/^/@@ $name | /" /tmp/said
+    echo "@@ $name rc $rc"
+  }
+  run rules gpio-rules /dev/gpiochip0
+  run probe k55tool probe
+  run read k55tool read read.cfg
+  echo "@@ done"
+  poweroff -f
+fi
+
+export K55EEDI_PORT=/dev/parport0
 for m in parport parport_pc ppdev; do insmod /mod/$m.ko || echo "@@ boot insmod $m failed"; done
 grep -q k55lp=1 /proc/cmdline && { insmod /mod/lp.ko || echo "@@ boot insmod lp failed"; }
 echo "@@ boot devices $(ls /proc/sys/dev/parport/parport0/devices | tr '\n' ' ')"
 
-cp /cfg/* /tmp && cd /tmp
 stty -F /dev/ttyS1 raw -echo
 exec 3<>/dev/ttyS1
 ctl() {

@@ -18,6 +18,11 @@ constexpr uint64_t kDirections = GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_OUT
 constexpr uint64_t kDrives = GPIO_V2_LINE_FLAG_OPEN_DRAIN | GPIO_V2_LINE_FLAG_OPEN_SOURCE;
 constexpr uint64_t kBiases = GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN |
                              GPIO_V2_LINE_FLAG_BIAS_DISABLED;
+constexpr uint64_t kEdges = GPIO_V2_LINE_FLAG_EDGE_RISING | GPIO_V2_LINE_FLAG_EDGE_FALLING;
+// GPIO_V2_LINE_VALID_FLAGS: any other bit is refused.
+constexpr uint64_t kKnownFlags = GPIO_V2_LINE_FLAG_ACTIVE_LOW | kDirections | kEdges | kDrives |
+                                 kBiases | GPIO_V2_LINE_FLAG_EVENT_CLOCK_REALTIME |
+                                 GPIO_V2_LINE_FLAG_EVENT_CLOCK_HTE;
 
 uint64_t bit(uint32_t i) {
   return uint64_t{1} << i;
@@ -47,14 +52,39 @@ bool output_value(const gpio_v2_line_config& config, uint32_t i) {
   return false;
 }
 
-// gpio_v2_line_flags_validate, for the flags the cable can ask for: not both
-// directions; a drive only on an output, a bias only with a direction, one
-// of each at most.
+// gpio_v2_line_flags_validate: known flags only; not both directions; edge
+// detection only on an input, a drive only on an output, a bias only with a
+// direction, one drive and one bias at most.
 bool flags_valid(uint64_t flags) {
+  if ((flags & ~kKnownFlags) != 0) return false;
   if ((flags & kDirections) == kDirections) return false;
+  if ((flags & kEdges) && !(flags & GPIO_V2_LINE_FLAG_INPUT)) return false;
   if ((flags & kDrives) && !(flags & GPIO_V2_LINE_FLAG_OUTPUT)) return false;
   if ((flags & kBiases) && !(flags & kDirections)) return false;
   return one_at_most(flags & kDrives) && one_at_most(flags & kBiases);
+}
+
+bool all_zero(const void* bytes, size_t size) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < size; ++i)
+    if (b[i] != 0) return false;
+  return true;
+}
+
+// gpio_v2_line_config_validate: no more attributes than there is room for,
+// every padding zero and every attribute past those in use zero, and each
+// line's flags valid.
+bool config_valid(const gpio_v2_line_config& config, uint32_t lines) {
+  if (config.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX) return false;
+  if (!all_zero(config.padding, sizeof config.padding)) return false;
+  for (uint32_t a = 0; a < config.num_attrs; ++a)
+    if (config.attrs[a].attr.padding != 0) return false;
+  if (!all_zero(&config.attrs[config.num_attrs],
+                (GPIO_V2_LINE_NUM_ATTRS_MAX - config.num_attrs) * sizeof config.attrs[0]))
+    return false;
+  for (uint32_t i = 0; i < lines; ++i)
+    if (!flags_valid(flags_of(config, i))) return false;
+  return true;
 }
 
 }  // namespace
@@ -108,6 +138,7 @@ void GpioModel::release(int id) {
     LineState& line = lines_[offset];
     line.consumer.clear();
     line.request = -1;
+    line.shown = 0;
     if (model_.release == Release::input) line.output = false;
     update(offset);
   }
@@ -176,6 +207,7 @@ int GpioModel::chip_ioctl(int client, unsigned long request, uint8_t* arg) {
       std::strncpy(info.consumer, line.consumer.c_str(), sizeof info.consumer - 1);
       info.flags = line.output ? GPIO_V2_LINE_FLAG_OUTPUT : GPIO_V2_LINE_FLAG_INPUT;
       if (line.output && line.open_drain) info.flags |= GPIO_V2_LINE_FLAG_OPEN_DRAIN;
+      info.flags |= line.shown;
       if (!line.consumer.empty()) info.flags |= GPIO_V2_LINE_FLAG_USED;
       std::memcpy(arg, &info, sizeof info);
       return 0;
@@ -188,34 +220,34 @@ int GpioModel::chip_ioctl(int client, unsigned long request, uint8_t* arg) {
   return -ENOTTY;
 }
 
-// linereq_create: the whole request is checked (gpio_v2_line_config_validate),
-// then each line taken in order (gpiod_request_user: EBUSY for a line held,
-// by another request or earlier in this one); a failure takes none.
+// linereq_create: the whole request is checked (its padding, then
+// gpio_v2_line_config_validate), then each line taken and set up in order
+// (gpiod_request_user: EBUSY for a line held, by another request or earlier
+// in this one). A line refused frees the ones before it, as the request's
+// release does, after the chip has driven them as asked.
 int GpioModel::request_lines(int client, uint8_t* arg) {
   gpio_v2_line_request req;
   std::memcpy(&req, arg, sizeof req);
   if (req.num_lines == 0 || req.num_lines > GPIO_V2_LINES_MAX) return -EINVAL;
-  if (req.config.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX) return -EINVAL;
-  for (uint32_t i = 0; i < req.num_lines; ++i) {
-    if (!flags_valid(flags_of(req.config, i))) return -EINVAL;
-  }
-  for (uint32_t i = 0; i < req.num_lines; ++i) {
-    if (req.offsets[i] >= kLines) return -EINVAL;
-    if (!lines_[req.offsets[i]].consumer.empty()) return -EBUSY;
-    for (uint32_t j = 0; j < i; ++j)
-      if (req.offsets[j] == req.offsets[i]) return -EBUSY;
-  }
+  if (!all_zero(req.padding, sizeof req.padding)) return -EINVAL;
+  if (!config_valid(req.config, req.num_lines)) return -EINVAL;
   const int id = next_request_++;
   Request& made = requests_[id];
   made.maker = client;
   const std::string consumer(req.consumer, strnlen(req.consumer, sizeof req.consumer));
   for (uint32_t i = 0; i < req.num_lines; ++i) {
     const uint32_t offset = req.offsets[i];
+    const int refused = offset >= kLines ? -EINVAL : lines_[offset].consumer.empty() ? 0 : -EBUSY;
+    if (refused != 0) {
+      release(id);
+      return refused;
+    }
     const uint64_t flags = flags_of(req.config, i);
     made.offsets.push_back(offset);
     LineState& line = lines_[offset];
     line.consumer = consumer.empty() ? "?" : consumer;
     line.request = id;
+    line.shown = flags & (kBiases | kEdges);
     if (flags & GPIO_V2_LINE_FLAG_BIAS_PULL_UP) line.pull = Pull::up;
     if (flags & GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN) line.pull = Pull::down;
     if (flags & GPIO_V2_LINE_FLAG_BIAS_DISABLED) line.pull = Pull::none;
@@ -274,6 +306,12 @@ int GpioModel::line_ioctl(Request& req, unsigned long request, uint8_t* arg) {
 bool GpioModel::get(uint32_t offset) {
   const LineState& line = lines_[offset];
   const int w = wire_of_[offset];
+  // An open-drain output held high drives nothing and reads its pin: SDA's
+  // is the shared data line, whose level the cable reads back on sda_in.
+  if (line.output && line.open_drain && line.level && w >= 0 && kWires[w].wire == Wire::sda) {
+    const int bus = wire_def(Wire::sda_in).pin;
+    return cable_.floats(bus) ? pins_[offset] : cable_.level(bus);
+  }
   if (line.output) return w >= 0 && kWires[w].output ? pins_[offset] : line.level;
   if (w < 0 || kWires[w].output) return false;
   if (cable_.floats(kWires[w].pin)) return line.pull != Pull::down;

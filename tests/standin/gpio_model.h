@@ -73,6 +73,7 @@ class GpioModel : public DeviceModel {
     bool open_drain = false;
     bool level = false;  // the value it drives while an output
     Pull pull = Pull::down;
+    uint64_t shown = 0;  // the bias and edge flags of the request that holds it
   };
   struct Request {
     std::vector<uint32_t> offsets;

@@ -164,6 +164,23 @@ TEST(GpioChip, RequestsAreCheckedAsTheKernelChecksThem) {
   req = two_lines(true);
   req.num_lines = 0;
   cases.push_back({"no lines (linereq_create)", req, -EINVAL});
+  cases.push_back({"an unknown flag (gpio_v2_line_flags_validate)",
+                   two_lines(true, GPIO_V2_LINE_FLAG_OUTPUT | uint64_t{1} << 40), -EINVAL});
+  cases.push_back({"edge detection on an output (gpio_v2_line_flags_validate)",
+                   two_lines(true, GPIO_V2_LINE_FLAG_OUTPUT | GPIO_V2_LINE_FLAG_EDGE_RISING),
+                   -EINVAL});
+  req = two_lines(true);
+  req.padding[2] = 1;
+  cases.push_back({"the request's padding (linereq_create)", req, -EINVAL});
+  req = two_lines(true);
+  req.config.padding[4] = 1;
+  cases.push_back({"the config's padding (gpio_v2_line_config_validate)", req, -EINVAL});
+  req = two_lines(true);
+  req.config.attrs[1].attr.padding = 1;
+  cases.push_back({"an attribute's padding (gpio_v2_line_config_validate)", req, -EINVAL});
+  req = two_lines(true);
+  req.config.attrs[GPIO_V2_LINE_NUM_ATTRS_MAX - 1].mask = 1;
+  cases.push_back({"an unused attribute (gpio_v2_line_config_validate)", req, -EINVAL});
   int client = 10;
   for (const Case& c : cases) {
     Bench b;
@@ -176,6 +193,42 @@ TEST(GpioChip, RequestsAreCheckedAsTheKernelChecksThem) {
   EXPECT_EQ(b.request(two_lines(true), 1, 2), -EBUSY);
   int32_t id = 99;
   EXPECT_EQ(b.call(1, kAdoptRequest, id), -EINVAL);
+}
+
+// linereq_create takes and sets up the lines in order: the ones before a
+// line found held have been driven when the request is undone.
+TEST(GpioChip, ARefusedRequestHasDrivenTheLinesBeforeTheRefusedOne) {
+  Bench b(kChipModels[2]);  // a chip that leaves a freed line as it is
+  b.chip.hold(24, "other");
+  b.wires.changes.clear();
+  EXPECT_EQ(b.request(two_lines(false), 1, 2), -EBUSY);
+  EXPECT_FALSE(b.chip.held());
+  ASSERT_EQ(b.wires.changes.size(), 1u) << "line 17, reset, driven as asked";
+  EXPECT_EQ(b.wires.changes[0], std::make_pair(2, false));
+  gpio_v2_line_info info{};
+  info.offset = 17;
+  ASSERT_EQ(b.call(1, GPIO_V2_GET_LINEINFO_IOCTL, info), 0);
+  EXPECT_EQ(info.flags, GPIO_V2_LINE_FLAG_OUTPUT) << "freed, still the output it was made";
+}
+
+// gpio_desc_to_lineinfo: the bias and edge flags of the request that holds
+// the line, gone when it is let go.
+TEST(GpioChip, LineInfoCarriesTheRequestsBiasAndEdges) {
+  Bench b;
+  ASSERT_EQ(b.request(two_lines(true, GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_BIAS_PULL_UP |
+                                          GPIO_V2_LINE_FLAG_EDGE_FALLING),
+                      1, 2),
+            0);
+  gpio_v2_line_info info{};
+  info.offset = 17;
+  ASSERT_EQ(b.call(1, GPIO_V2_GET_LINEINFO_IOCTL, info), 0);
+  EXPECT_EQ(info.flags, GPIO_V2_LINE_FLAG_USED | GPIO_V2_LINE_FLAG_INPUT |
+                            GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_EDGE_FALLING);
+  b.chip.close(2);
+  info = gpio_v2_line_info{};
+  info.offset = 17;
+  ASSERT_EQ(b.call(1, GPIO_V2_GET_LINEINFO_IOCTL, info), 0);
+  EXPECT_EQ(info.flags, GPIO_V2_LINE_FLAG_INPUT);
 }
 
 // gpio_v2_line_config_flags and gpio_v2_line_config_output_value: of two
@@ -259,7 +312,7 @@ TEST(GpioChip, ThePagersViewAtReleaseOnEachChipModel) {
   }
 }
 
-TEST(GpioChip, SdaOpenDrainHighIsTheCablesPullUp) {
+TEST(GpioChip, SdaOpenDrainHighIsTheCablesPullUpAndReadsTheDataLine) {
   struct Case {
     bool pulls;
     bool high_reads;
@@ -272,6 +325,10 @@ TEST(GpioChip, SdaOpenDrainHighIsTheCablesPullUp) {
     EXPECT_FALSE(b.wires.driven[4]);
     ASSERT_EQ(b.set(Wire::sda, true), 0);
     EXPECT_EQ(b.wires.driven[4], c.high_reads);
+    // Held high it reads its pin, the data line, as sda_in does.
+    EXPECT_TRUE(b.get(Wire::sda));
+    b.wires.inputs[10] = false;
+    EXPECT_FALSE(b.get(Wire::sda)) << "the EEPROM pulls SDA low, pulls " << c.pulls;
     Bench push(kChipModels[0], c.pulls);
     ASSERT_EQ(push.take(), 0);
     EXPECT_TRUE(push.wires.driven[4]) << "push-pull drives high, pulls " << c.pulls;
