@@ -1210,6 +1210,15 @@ def scenario_batch(env):
     deadline = time.monotonic() + 60
     while not started(2) and time.monotonic() < deadline and first.poll() is None:
         time.sleep(POLL)
+    # A second k55tool on the journal while the first runs is refused at once,
+    # naming the first, and writes nothing.
+    before = lines()
+    second = subprocess.run([env.tool, "batch", "--resume", journal], input="\n", env=tool_env("box3"),
+                            capture_output=True, text=True, timeout=30)
+    check(second.returncode == 1 and "journal %s is in use by another run (process %d); nothing written"
+          % (journal, first.pid) in second.stderr, "a second run on the journal: %d %r" % (second.returncode, second.stderr))
+    check(not os.path.exists(os.path.join(env.root, "box3")), "the second run on the journal touched its box")
+    check(lines()[:len(before)] == before, "the second run on the journal changed it")
     first.kill()
     first.wait()
     cut = [json.loads(line) for line in lines()[1:]]
