@@ -51,9 +51,13 @@ TEST(StatusLine, AWriteShowsItsProgressToTheLastCellAndIsVerified) {
   ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");
   EXPECT_EQ(w.shown.front(), " Link: virtual pager");
   EXPECT_EQ(w.shown.at(1), " [....................]  EEPROM 0/256 bytes  arrays 0/228 cells");
-  EXPECT_NE(std::find(w.shown.begin(), w.shown.end(),
-                      " [####################]  EEPROM 256/256 bytes  arrays 228/228 cells"),
-            w.shown.end());
+  const auto full =
+      std::find(w.shown.begin(), w.shown.end(),
+                " [####################]  EEPROM 256/256 bytes  arrays 228/228 cells");
+  ASSERT_NE(full, w.shown.end());
+  // The bytes are done first (the read-back's arrays come last): the bar
+  // stays until the cells are done too.
+  for (auto at = w.shown.begin() + 1; at != full; ++at) EXPECT_EQ(at->rfind(" [", 0), 0u) << *at;
   EXPECT_EQ(w.status.text(), " Verified. Link: virtual pager");
 }
 
