@@ -17,7 +17,9 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DK55_WERROR=ON,)
 RUN_NEEDS  := cmake:cmake g++:g++ make:make pkg-config:pkg-config \
               libncurses-dev:/usr/include/ncursesw/ncurses.h \
               linux-libc-dev:/usr/include/linux/gpio.h \
-              nlohmann-json3-dev:/usr/include/nlohmann/json.hpp
+              nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
+              libftdi1-dev:/usr/include/libftdi1/ftdi.h \
+              libusb-1.0-0-dev:/usr/include/libusb-1.0/libusb.h
 # What the tests need beyond that:
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
               libbenchmark-dev:/usr/include/benchmark/benchmark.h \
@@ -111,12 +113,14 @@ test-fast: tests-configured
 # tests), where every register access (parallel port) or line change (GPIO)
 # is an ioctl.
 bench: tests-configured
-	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin gpio-standin
+	cmake --build $(BUILD) -j $(JOBS) --target k55bench ppdev-standin gpio-standin ftdi-standin
 	./$(BUILD)/k55bench
 	rm -f $(BUILD)/bench-pager.bin
 	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ppdev-standin -- ./$(BUILD)/k55bench --port /dev/parport0
 	rm -f $(BUILD)/bench-pager.bin
 	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/gpio-standin -- ./$(BUILD)/k55bench --port /dev/gpiochip0
+	rm -f $(BUILD)/bench-pager.bin
+	K55EEDI_PAGER=$(BUILD)/bench-pager.bin ./$(BUILD)/ftdi-standin -- ./$(BUILD)/k55bench --port ftdi
 
 # Every fuzzer for FUZZ_SECONDS each, one after the other; what they find
 # beyond the corpus in tests/fuzz/corpus stays in build/fuzz/corpus-NAME.

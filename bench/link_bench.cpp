@@ -11,10 +11,16 @@
 //   k55bench --port /dev/gpiochipN through that chip's header, default wiring
 //                                 (under gpio-standin: one ioctl per line change
 //                                 or line read)
+//   k55bench --port ftdi          through the FT232H, default wiring (under
+//                                 ftdi-standin: one USB round trip per read of
+//                                 an input, each 125 us by default); also the
+//                                 round trips and the ratio that they alone
+//                                 would give at a high-speed microframe each
 // Through a port, the ioctls made are counted as well as the line sets and reads.
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +33,8 @@
 #include <vector>
 
 #include "history_bench.h"
+#include "link/ftdi_cable.h"
+#include "link/ftdi_wiring.h"
 #include "link/gpio_port.h"
 #include "link/lines.h"
 #include "link/ppdev_port.h"
@@ -126,23 +134,38 @@ class CountingClock : public Clock {
 // cost are counted where they are made (ioctl below).
 class CountingCable : public Cable {
  public:
-  explicit CountingCable(Cable& inner) : inner_(inner) {}
+  CountingCable(Cable& inner, const CountingClock& clock) : inner_(inner), clock_(clock) {}
   void set(Line line, bool level) override {
     ++calls_;
     inner_.set(line, level);
   }
-  bool get(Line line) override { return ++calls_, inner_.get(line); }
+  bool get(Line line) override {
+    // A line the PC drives reads back its latch; the others are read on the cable.
+    if (line == Line::sda || !line_def(line).driven) trips_.push_back(clock_.counts());
+    return ++calls_, inner_.get(line);
+  }
   void set_lines(std::span<const LineLevel> levels) override {
     ++calls_;
     inner_.set_lines(levels);
   }
-  void flush() override { inner_.flush(); }
+  void flush() override {
+    trips_.push_back(clock_.counts());
+    inner_.flush();
+  }
   uint64_t calls() const { return calls_; }
-  void restart() { calls_ = 0; }
+  void restart() {
+    calls_ = 0;
+    trips_.clear();
+  }
+  // The delay counts of the run so far at each read of the cable and each
+  // flush: where a cable that queues makes a round trip.
+  const std::vector<uint64_t>& trips() const { return trips_; }
 
  private:
   Cable& inner_;
+  const CountingClock& clock_;
   uint64_t calls_ = 0;
+  std::vector<uint64_t> trips_;
 };
 
 struct Run {
@@ -151,7 +174,8 @@ struct Run {
   double minimum_s;
   double floor_s;  // the same delays with no line work
   uint64_t line_calls;
-  uint64_t ioctls;  // the calls that reach the device
+  uint64_t ioctls;              // the calls that reach the device
+  std::vector<uint64_t> trips;  // CountingCable::trips
   double ratio() const { return wall_s / minimum_s; }
   double floor() const { return floor_s / minimum_s; }
   // What each call that reaches the device cost beyond the delays around it.
@@ -180,7 +204,8 @@ Run measure(CountingClock& clock, CountingCable& cable, Sequence sequence) {
           static_cast<double>(clock.counts()) / kTimerHz,
           replay(clock.asked()),
           cable.calls(),
-          g_ioctls.load() - ioctls0};
+          g_ioctls.load() - ioctls0,
+          cable.trips()};
 }
 
 // The cost of an access only through a port: on the virtual pager it is
@@ -250,13 +275,52 @@ bool bench_batch() {
 
 }  // namespace
 
+// What a USB round trip costs at least: a high-speed microframe.
+constexpr double kRoundTripS = 125e-6;
+
+// The round trips the FT232H made, and the ratio they give at kRoundTripS
+// each: added to the protocol's time, the bound; overlapping the waits
+// queued before each (the chip runs them while the answer is on its way,
+// as ftdi-standin models it), what they cost.
+void report_round_trips(const char* name, uint64_t trips, const Run& run) {
+  double overlapped = 0;
+  uint64_t before = 0;
+  for (const uint64_t at : run.trips) {
+    overlapped += std::max(static_cast<double>(at - before) / kTimerHz, kRoundTripS);
+    before = at;
+  }
+  std::printf(
+      "%-13s %llu USB round trips; at %.0f us each ratio %.4f added to the protocol's time, "
+      "%.4f overlapping its waits\n",
+      name, static_cast<unsigned long long>(trips), kRoundTripS * 1e6,
+      (run.minimum_s + static_cast<double>(trips) * kRoundTripS) / run.minimum_s,
+      overlapped / run.minimum_s);
+}
+
 int main(int argc, char** argv) {
   RealClock real;
-  CountingClock clock(real);
+  std::unique_ptr<Clock> chip_clock;  // the FT232H's, which queues its delays
   std::unique_ptr<pager::VirtualPager> pager;
   std::unique_ptr<Cable> device;
+  FtdiCable* ftdi = nullptr;
   Cable* cable = nullptr;
-  if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
+  if (argc == 3 && std::strcmp(argv[1], "--port") == 0 && names_ftdi(argv[2])) {
+    std::string error;
+    std::unique_ptr<FtdiCable> board =
+        FtdiCable::open(argv[2], *ftdi_wiring_from(nullptr, &error), &error);
+    if (!board) {
+      std::fprintf(stderr, "k55bench: %s\n", error.c_str());
+      return 2;
+    }
+    ftdi = board.get();
+    chip_clock = board->make_clock();
+    device = std::move(board);
+  }
+  CountingClock clock(chip_clock ? *chip_clock : static_cast<Clock&>(real));
+  if (ftdi != nullptr) {
+    cable = device.get();
+    std::printf("through %s\n", ftdi->board().text().c_str());
+  } else if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
     std::string error;
     if (std::strstr(argv[2], "gpiochip") != nullptr) {
       device = GpioPort::open(argv[2], *gpio_wiring_from(nullptr, &error), "k55bench", &error);
@@ -273,10 +337,11 @@ int main(int argc, char** argv) {
     pager = std::make_unique<pager::VirtualPager>(clock, pager::as_shipped());
     cable = pager.get();
   } else {
-    std::fprintf(stderr, "usage: k55bench [--port /dev/parportN | --port /dev/gpiochipN]\n");
+    std::fprintf(stderr,
+                 "usage: k55bench [--port /dev/parportN | --port /dev/gpiochipN | --port ftdi]\n");
     return 2;
   }
-  CountingCable counted(*cable);
+  CountingCable counted(*cable, clock);
   Link link{counted, clock};
 
   Images img{};
@@ -286,14 +351,21 @@ int main(int argc, char** argv) {
   }
 
   bool verified = false;
+  const uint64_t trips0 = ftdi ? ftdi->round_trips() : 0;
   const Run write =
       measure(clock, counted, [&] { verified = write_and_verify(link, img, nullptr); });
+  const uint64_t trips1 = ftdi ? ftdi->round_trips() : 0;
 
   Images back{};
   const Run read = measure(clock, counted, [&] { read_pager(link, back, nullptr); });
+  const uint64_t trips2 = ftdi ? ftdi->round_trips() : 0;
 
   report("write+verify", write, device != nullptr);
   report("read", read, device != nullptr);
+  if (ftdi != nullptr) {
+    report_round_trips("write+verify", trips1 - trips0, write);
+    report_round_trips("read", trips2 - trips1, read);
+  }
   clock.print_bands();
   std::printf("verification %s, read back %s", verified ? "ok" : "FAILED",
               back.databufin == img.databufout ? "ok" : "FAILED");

@@ -39,7 +39,7 @@ endif()
 set(K55_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 file(MAKE_DIRECTORY ${K55_FUZZ_DIR})
 set(K55_FUZZ_INCLUDES -I${CMAKE_SOURCE_DIR}/src)
-foreach(dir ${CURSES_INCLUDE_DIRS})
+foreach(dir ${CURSES_INCLUDE_DIRS} ${LIBFTDI_INCLUDE_DIRS})
   list(APPEND K55_FUZZ_INCLUDES -I${dir})
 endforeach()
 
@@ -96,7 +96,7 @@ foreach(fuzzer ${K55_FUZZERS})
   add_custom_command(
     OUTPUT ${binary}
     COMMAND ${K55_CLANGXX} -fsanitize=fuzzer,address,undefined ${main_object}
-            ${K55_FUZZ_ARCHIVE} -o ${binary}
+            ${K55_FUZZ_ARCHIVE} ${LIBFTDI_LINK_LIBRARIES} -o ${binary}
     DEPENDS ${main_object} ${K55_FUZZ_ARCHIVE}
     COMMENT "Fuzz build: fuzz_${fuzzer}"
     VERBATIM)

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "files/state_path.h"
+#include "link/ftdi_cable.h"
+#include "link/ftdi_wiring.h"
 #include "link/gpio_port.h"
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
@@ -149,6 +151,25 @@ bool open_gpio_chip(LinkSetup& setup, const Environment& env, const std::string&
   });
 }
 
+// The FT232H's delays are queued on the chip with its lines: its clock is
+// the cable's, in place of real time.
+bool open_ftdi(LinkSetup& setup, const Environment& env, const std::string& port,
+               const std::string&, std::string* error, bool* in_use, const ClaimNotice&) {
+  return open_real(setup, env, error, [&] {
+    const char* given = env("K55EEDI_FTDI");
+    const std::optional<GpioWiring> wiring = ftdi_wiring_from(given, error);
+    if (!wiring) return false;
+    std::unique_ptr<FtdiCable> cable = FtdiCable::open(port, *wiring, error, in_use);
+    if (!cable) return false;
+    const bool own = given != nullptr && *given != '\0';
+    setup.description =
+        cable->board().text() + (own ? ", wiring K55EEDI_FTDI" : ", default wiring");
+    setup.clock = cable->make_clock();
+    setup.device = std::move(cable);
+    return true;
+  });
+}
+
 constexpr LinkOption kVirtualOptions[] = {
     {"K55EEDI_PAGER",
      "the virtual pager's memory, a 242-byte file in the\nconfiguration-file layout"},
@@ -158,6 +179,12 @@ constexpr LinkOption kVirtualOptions[] = {
 };
 constexpr LinkOption kGpioOptions[] = {
     {"K55EEDI_GPIO", "the GPIO cable's wiring, wire=line,... (see k55eedi(1))"},
+};
+
+constexpr LinkOption kFtdiOptions[] = {
+    {"K55EEDI_FTDI",
+     "the USB cable's wiring, wire=pin,... with the pins\nAD1 to AD7 and AC0 to AC7 (see "
+     "k55eedi(1))"},
 };
 
 constexpr LinkKind kLinkKinds[] = {
@@ -170,6 +197,9 @@ constexpr LinkKind kLinkKinds[] = {
      "a device such as /dev/parport0: that parallel port"},
     {"GPIO header", names_gpio_chip, open_gpio_chip, kGpioOptions,
      "a GPIO chip such as /dev/gpiochip0, or gpio:LABEL for the\nchip with that label: the GPIO "
+     "cable"},
+    {"FT232H", names_ftdi, open_ftdi, kFtdiOptions,
+     "ftdi: the one FT232H on the USB, or ftdi:SERIAL for the\nboard with that serial: the USB "
      "cable"},
 };
 
@@ -229,8 +259,8 @@ std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
     return setup;
   }
   *error = "K55EEDI_PORT=" + shown(port) +
-           ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, or "
-           "gpio:LABEL for the GPIO chip with that label)";
+           ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, "
+           "gpio:LABEL for the GPIO chip with that label, or ftdi for the FT232H on the USB)";
   return nullptr;
 }
 

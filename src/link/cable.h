@@ -82,6 +82,13 @@ class PortError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a backend throws once its cable is gone for good (a USB board pulled
+// out): no later call of this link can reach the pager.
+class CableGone : public PortError {
+ public:
+  using PortError::PortError;
+};
+
 class Cable {
  public:
   virtual ~Cable() = default;

@@ -33,6 +33,12 @@ bool parse_line(std::string_view text, uint32_t* line) {
   return ec == std::errc() && end == text.data() + text.size() && *line != kNoLine;
 }
 
+std::string line_name(uint32_t line) {
+  return "line " + std::to_string(line);
+}
+
+constexpr PinNaming kGpioLines = {"WIRE=LINE", "a line number", parse_line, line_name};
+
 // The index of `value` among `names`, -1 when it is none of them.
 template <size_t N>
 int named(const char* const (&names)[N], std::string_view value) {
@@ -53,6 +59,7 @@ std::string choices(const char* const (&names)[N]) {
 
 // What parsing has seen so far: the wiring, and which settings were given.
 struct Parse {
+  const PinNaming& naming;
   GpioWiring wiring;
   bool drive_given = false;
   std::array<bool, kWireCount> bias_given{};
@@ -105,8 +112,8 @@ bool parse_setting(Parse& p, std::string_view name, std::string_view value, bool
 bool parse_wire(Parse& p, int wire, std::string_view entry, std::string_view value,
                 std::string* error) {
   uint32_t line = 0;
-  if (!parse_line(value, &line)) {
-    *error = shown(entry) + ": not a line number";
+  if (!p.naming.parse(value, &line) || line == kNoLine) {
+    *error = shown(entry) + ": not " + p.naming.what;
     return false;
   }
   std::array<uint32_t, kWireCount>& lines = p.wiring.lines;
@@ -116,8 +123,8 @@ bool parse_wire(Parse& p, int wire, std::string_view entry, std::string_view val
   }
   for (int other = 0; other < kWireCount; ++other) {
     if (lines[other] == line) {
-      *error = "line " + std::to_string(line) + " is given to both " + kWires[other].name +
-               " and " + kWires[wire].name;
+      *error = p.naming.name(line) + " is given to both " + kWires[other].name + " and " +
+               kWires[wire].name;
       return false;
     }
   }
@@ -128,7 +135,7 @@ bool parse_wire(Parse& p, int wire, std::string_view entry, std::string_view val
 bool parse_entry(Parse& p, std::string_view entry, std::string* error) {
   const size_t eq = entry.find('=');
   if (eq == std::string_view::npos) {
-    *error = "\"" + shown(entry) + "\" is not WIRE=LINE";
+    *error = "\"" + shown(entry) + "\" is not " + p.naming.form;
     return false;
   }
   const std::string_view name = entry.substr(0, eq);
@@ -159,7 +166,12 @@ const char* bias_name(Bias bias) {
 }
 
 std::optional<GpioWiring> parse_gpio_wiring(std::string_view text, std::string* error) {
-  Parse p;
+  return parse_wiring(text, kGpioLines, error);
+}
+
+std::optional<GpioWiring> parse_wiring(std::string_view text, const PinNaming& naming,
+                                       std::string* error) {
+  Parse p{naming, {}, false, {}};
   p.wiring.lines.fill(kNoLine);
   if (text.starts_with(',')) text.remove_prefix(1);
   while (!text.empty()) {

@@ -112,6 +112,19 @@ inline constexpr const char* kDefaultGpioWiring =
 // *error, otherwise.
 std::optional<GpioWiring> parse_gpio_wiring(std::string_view text, std::string* error);
 
+// How a wiring names the pins its wires go to: a GPIO chip's line numbers,
+// a USB chip's pin names.
+struct PinNaming {
+  const char* form;  // of an entry: "WIRE=LINE"
+  const char* what;  // a pin's value: "a line number"
+  bool (*parse)(std::string_view text, uint32_t* pin);
+  std::string (*name)(uint32_t pin);  // "line 17"
+};
+
+// parse_gpio_wiring's rules with the pins named as `naming` says.
+std::optional<GpioWiring> parse_wiring(std::string_view text, const PinNaming& naming,
+                                       std::string* error);
+
 // The wiring K55EEDI_GPIO gives: the default when the variable is unset or empty.
 std::optional<GpioWiring> gpio_wiring_from(const char* value, std::string* error);
 

@@ -142,8 +142,11 @@ Attempt program_pager(Link& link, const Plan& plan, int64_t k, const std::string
                                          : ": nothing written, the pager is still to be written");
     io.err << "\n" << a.reason << "\n";
     return a;
-  } catch (const std::exception& e) {  // a failing port
-    a.reason = e.what();
+  } catch (const std::exception& e) {  // a failing port, an unplugged board
+    a.cable_gone = dynamic_cast<const CableGone*>(&e) != nullptr;
+    a.reason =
+        std::string(e.what()) + (writing ? ": the pager must be written again"
+                                         : ": nothing written, the pager is still to be written");
     io.err << "\nk55tool: " << a.reason << "\n";
     return a;
   }
@@ -313,6 +316,7 @@ Stop Run::pager(int64_t k, std::optional<int64_t> off, LinkSetup& setup, const s
     if (!record(k, a)) return Stop::trouble;
     if (verified) return Stop::none;
     if (signal_taken(signals_)) return Stop::signal;
+    if (a.cable_gone) return Stop::trouble;  // no retry can reach the pager
     const Again again = ask_again(answers, k, io_);
     if (again == Again::quit) return signal_taken(signals_) ? Stop::signal : Stop::quit;
     if (again == Again::skip) {

@@ -26,6 +26,7 @@ struct Attempt {
   std::string difference;          // the first difference of a failed verification
   std::string reason;              // why nothing was written, or how far an interrupted write got
   std::string backup;              // what the pager held before
+  bool cable_gone = false;         // the link can reach no pager any more (not in the journal)
 };
 
 // The line of pager k's attempt; the header line of a run.

@@ -224,10 +224,11 @@ int pager_command(const std::string& command, const Parsed& p, Link link, LinkSe
     report.reason = std::string("interrupted ") + stopped.what();
     io.err << "\nk55tool: " << command << " " << report.reason
            << (command == "write" ? ": the pager must be written again" : "") << "\n";
-  } catch (const std::exception& e) {  // a failing port
-    io.err << "\nk55tool: " << e.what() << "\n";
+  } catch (const std::exception& e) {  // a failing port, an unplugged board
     report.verdict = "failed";
-    report.reason = e.what();
+    report.reason =
+        std::string(e.what()) + (command == "write" ? ": the pager must be written again" : "");
+    io.err << "\nk55tool: " << report.reason << "\n";
   }
   return signal_taken(signals) ? signal_status(signals) : status;
 }

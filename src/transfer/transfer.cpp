@@ -13,6 +13,12 @@ void begin(CommandObserver* observer, int bytes, int cells) {
   if (observer) observer->transfer_begin(bytes, cells);
 }
 
+// A transfer ends with every line on the cable, a queueing cable's too, so
+// that the pager is at rest however the programme goes on after it.
+void settle(Link& link) {
+  link.cable.flush();
+}
+
 void read_all_arrays(Link& link, Images& img) {
   for (uint16_t n = 1; n <= 3; ++n) rd_array(link, img, n);
 }
@@ -30,6 +36,7 @@ void read_pager(Link& link, Images& img, CommandObserver* observer) {
   rd_page(link, img.databufin, 0);
   read_all_arrays(link, img);
   release_pin(link);
+  settle(link);
   if (observer) observer->pager_read(img);
 }
 
@@ -48,6 +55,7 @@ bool write_and_verify(Link& link, Images& img, CommandObserver* observer) {
   }
   if (observer) observer->write_verified(img);
   release_pin(link);
+  settle(link);
   return everything_verified(img);
 }
 
@@ -55,6 +63,7 @@ void read_arrays(Link& link, Images& img, CommandObserver* observer) {
   begin(observer, 0, 3 * kArrayBytes);
   reset_5001(link);
   read_all_arrays(link, img);
+  settle(link);
   if (observer) observer->arrays_read(img);
 }
 
@@ -68,6 +77,7 @@ bool write_arrays_and_verify(Link& link, Images& img, CommandObserver* observer)
   } catch (const TransferStopped& stopped) {
     throw TransferStopped(stopped.what());  // the arrays are written
   }
+  settle(link);
   if (observer) observer->write_verified(img);
   return arrays_verified(img);
 }

@@ -41,7 +41,7 @@ TEST(Usage, HelpNamesBothModesEveryLinkTheEnvironmentAndTheMemoryInUse) {
   for (const char* part :
        {"k55eedi 5001", "--version", "K55EEDI_PORT", "K55EEDI_PAGER", "K55EEDI_PAGER_FAULT",
         "K55EEDI_CLOCK", "K55EEDI_TRACE", "ESCDELAY", "/dev/parport0", "/dev/gpiochip0",
-        "K55EEDI_GPIO", "history.jsonl", "now /data/pagers/one.bin"})
+        "K55EEDI_GPIO", "ftdi:SERIAL", "K55EEDI_FTDI", "history.jsonl", "now /data/pagers/one.bin"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -12,7 +12,7 @@ k55tool as a plain command, without tmux.
 
     k55e2e.py --binary build/k55eedi --tool build/k55tool --golden tests/e2e/golden SCENARIO
 
-With --standin build/ppdev-standin (or build/gpio-standin) the standin
+With --standin build/ppdev-standin (or build/gpio-standin, build/ftdi-standin) the standin
 scenarios compare the link through that stand-in with the virtual pager; with
 --through-standin as well, every programme of any scenario runs through the
 stand-in.
@@ -1334,9 +1334,16 @@ def is_gpio(env):
     return os.path.basename(env.standin).startswith("gpio")
 
 
+def is_ftdi(env):
+    return os.path.basename(env.standin).startswith("ftdi")
+
+
+FTDI_DEVICE = "/dev/bus/usb/001/002"
+
+
 def at_rest(env):
     """What the stand-in says when the programme left its device at rest."""
-    device = "/dev/gpiochip0" if is_gpio(env) else "/dev/parport0"
+    device = "/dev/gpiochip0" if is_gpio(env) else FTDI_DEVICE if is_ftdi(env) else "/dev/parport0"
     return "%s: %s released, lines at rest" % (os.path.basename(env.standin), device)
 
 
@@ -1399,7 +1406,8 @@ def same_as_virtual(env, name, memory, run, traces=True, release=()):
             got[standin] = (got[standin], f.read(), vcd_changes(trace))
     (_, mem_v, trace_v), (_, mem_s, trace_s) = got[False], got[True]
     check(mem_v == mem_s, "%s: the memory through the stand-in differs from the virtual pager's" % name)
-    if is_gpio(env):
+    # The FT232H's pins start as inputs at the cable's pulls, as a GPIO header's do.
+    if is_gpio(env) or is_ftdi(env):
         trace_v, trace_s = without_first_drives(trace_v, trace_s)
     else:
         trace_v, trace_s = without_claim(trace_v, trace_s)
@@ -1481,7 +1489,7 @@ def scenario_standin_tool(env):
         result = subprocess.run(env.launch(env.tool, standin) + args, cwd=env.work, env=env.process_env(extra_env),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         # What the link is and what the stand-in saw are the runs' only differences.
-        said = [l for l in (result.stdout + result.stderr).split("\n") if not l.startswith(("link:", "ppdev-standin:", "gpio-standin:", "backup "))]
+        said = [l for l in (result.stdout + result.stderr).split("\n") if not l.startswith(("link:", "ppdev-standin:", "gpio-standin:", "ftdi-standin:", "backup "))]
         # The GPIO cable's probe also names how it drives SDA.
         said = [re.sub(DRIVE_HINT, ")", l) for l in said]
         return result.returncode, said, result.stderr
@@ -1503,14 +1511,16 @@ def scenario_standin_tool(env):
                 check(rc_s == 1 and any("FAILED" in l for l in said_s), "%s names no failing step: %r" % (name, said_s))
 
     # flock(1) holds the port as a first programme would, --hold a line of the
-    # GPIO chip; k55tool is the second.
-    second = ["--hold", "24", "--"] if is_gpio(env) else ["--", "flock", "/dev/parport0"]
-    said = "line 24 (power) is in use" if is_gpio(env) else "port in use"
-    result = subprocess.run([env.standin] + second + [env.tool, "read", "second.cfg"], cwd=env.work,
-                            env=env.process_env(None), capture_output=True, text=True, timeout=30)
-    check(result.returncode != 0 and said in result.stderr, "a second programme on the port: %d %r" % (result.returncode, result.stderr))
+    # GPIO chip; k55tool is the second. The FT232H's second programme is
+    # looked at with a first one writing (ftdi_board).
+    if not is_ftdi(env):
+        second = ["--hold", "24", "--"] if is_gpio(env) else ["--", "flock", "/dev/parport0"]
+        said = "line 24 (power) is in use" if is_gpio(env) else "port in use"
+        result = subprocess.run([env.standin] + second + [env.tool, "read", "second.cfg"], cwd=env.work,
+                                env=env.process_env(None), capture_output=True, text=True, timeout=30)
+        check(result.returncode != 0 and said in result.stderr, "a second programme on the port: %d %r" % (result.returncode, result.stderr))
 
-    if not is_gpio(env):
+    if not is_gpio(env) and not is_ftdi(env):
         port_held_by_lp(env)
     no_pager(env, written, shipped)
 
@@ -1529,6 +1539,59 @@ def scenario_standin_tool(env):
     check(at_rest(env) in err, "after SIGTERM mid-write the stand-in did not see the port released at rest: %r" % err)
     if is_gpio(env):
         gpio_boards(env, written, shipped)
+    if is_ftdi(env):
+        ftdi_board(env, written)
+
+
+def ftdi_board(env, written):
+    """The FT232H: the probe names the chip, its serial and USB path; a second
+    programme is refused while a first one writes; a wiring is refused before
+    the board is touched; unplugged in the middle of a write, the write ends
+    with the pager to be written again, in the history too, and a batch stops
+    with its resume command."""
+    def run(opts, args, extra=None):
+        return subprocess.run([env.standin] + opts + ["--"] + args, cwd=env.work, env=env.process_env(extra),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+
+    r = run(["--serial", "FT9ZQ4"], [env.tool, "probe"])
+    check(r.returncode == 0 and "link: FT232H FT9ZQ4 on USB 1-1, default wiring\n" in r.stderr and at_rest(env) in r.stderr,
+          "the probe names the board: %d %r" % (r.returncode, r.stderr))
+    r = run(["--serial", "FT9ZQ4"], ["env", "K55EEDI_PORT=ftdi:FT0000", env.tool, "probe"])
+    check(r.returncode == 2 and "no FT232H with the serial FT0000 (found: FT232H FT9ZQ4 on USB 1-1)" in r.stderr,
+          "a serial no board has: %d %r" % (r.returncode, r.stderr))
+    r = run([], [env.tool, "probe"], {"K55EEDI_FTDI": "reset=AD0"})
+    check(r.returncode == 2 and "K55EEDI_FTDI: " in r.stderr and "ftdi-standin:" not in r.stderr,
+          "a wiring refused before the board: %d %r" % (r.returncode, r.stderr))
+
+    trace, go = os.path.join(env.root, "holder.vcd"), os.path.join(env.root, "holder.go")
+    script = '"$0" write "$1" >/dev/null 2>&1 & while [ ! -e "$2" ]; do sleep 0.05; done; "$0" read second.cfg; wait $!'
+    second = subprocess.Popen([env.standin, "--", "sh", "-c", script, env.tool, written, go], cwd=env.work,
+                              env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + STANDIN_WAIT
+    while not (os.path.exists(trace) and len(vcd_changes(trace)) > 500):
+        check(time.monotonic() < deadline and second.poll() is None, "the first write through the stand-in did not get going")
+        time.sleep(POLL)
+    open(go, "w").close()
+    err = second.communicate(timeout=120)[1]
+    check("k55tool: FT232H K55FT001 on USB 1-1 (%s): another programme holds the board" % FTDI_DEVICE in err
+          and at_rest(env) in err, "the second k55tool: %r" % err)
+
+    state = os.path.join(env.root, "unplug-state")
+    r = run(["--unplug-after", "3000"], [env.tool, "write", written], {"XDG_STATE_HOME": state})
+    check(r.returncode == 1 and "was unplugged: the pager must be written again" in r.stderr
+          and "ftdi-standin: %s released, lines at rest" % FTDI_DEVICE in r.stderr,
+          "unplugged mid-write: %d %r" % (r.returncode, r.stderr))
+    history = os.path.join(state, "k55eedi", "history.jsonl")
+    with open(history) as f:
+        last = json.loads(f.read().splitlines()[-1])
+    check(last.get("outcome") == "failed" and "unplugged" in last.get("reason", ""), "the history of the unplugged write: %r" % last)
+    box = os.path.join(env.root, "unplug-box.cfg")
+    shutil.copy(written, box)
+    r = subprocess.run([env.standin, "--unplug-after", "3000", "--", env.tool, "batch", box, "--count", "2", "--step", "32"],
+                       cwd=env.work, env=env.process_env({"XDG_STATE_HOME": state}), input="\n\n", capture_output=True, text=True, timeout=120)
+    check(r.returncode != 0 and "was unplugged: the pager must be written again" in r.stderr
+          and "k55tool batch --resume " in r.stderr, "a batch unplugged: %d %r" % (r.returncode, r.stderr))
 
 
 def no_pager(env, written, shipped):

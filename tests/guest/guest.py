@@ -8,10 +8,17 @@ the same outcome, memory and trace. The GPIO boot (--gpio) runs the GPIO
 link on the kernel's gpiolib instead, on a gpio-sim chip built for the
 guest's kernel.
 
+With --usb the link is the FT232H on the kernel's USB stack: QEMU runs under
+ftdi-standin and passes the host's board (the stand-in's model, reached
+through libusb) through to the guest's EHCI bus, where the guest kernel's
+USB core enumerates it and k55tool reaches it through usbfs, libusb and
+libftdi1.
+
   guest.py prepare BUILD TOOL RULES GPIO-RULES   the kernel and gpio-sim (apt-get
                                                   download), and the initramfs
   guest.py run BUILD TOOL STANDIN [--lp]
   guest.py run BUILD TOOL GPIO-STANDIN --gpio     on a gpio-sim chip
+  guest.py run BUILD TOOL FTDI-STANDIN --usb      on the USB
 
 The guest runs on TCG; K55_GUEST_ACCEL=kvm asks for KVM where it works."""
 
@@ -26,7 +33,11 @@ MODULES = {"parport": "kernel/drivers/parport/parport.ko",
            "parport_pc": "kernel/drivers/parport/parport_pc.ko",
            "ppdev": "kernel/drivers/char/ppdev.ko",
            "lp": "kernel/drivers/char/lp.ko",
-           "configfs": "kernel/fs/configfs/configfs.ko"}
+           "configfs": "kernel/fs/configfs/configfs.ko",
+           "usb-common": "kernel/drivers/usb/common/usb-common.ko",
+           "usbcore": "kernel/drivers/usb/core/usbcore.ko",
+           "ehci-hcd": "kernel/drivers/usb/host/ehci-hcd.ko",
+           "ehci-pci": "kernel/drivers/usb/host/ehci-pci.ko"}
 FAULTS = ["-", "nopower", "noeeprom", "eeprom-readonly", "no5001", "5001-readonly", "flip"]
 BOOT_TIMEOUT = 420  # seconds for the whole guest run (about 120 on an idle machine)
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -51,7 +62,7 @@ def kernel(guest):
     """vmlinuz and the modules' folder of Debian's current amd64 kernel image,
     fetched once into the build tree and unpacked, not installed."""
     dest = os.path.join(guest, "kernel")
-    done = os.path.join(dest, "unpacked")  # with configfs, for the GPIO boot
+    done = os.path.join(dest, "unpacked-usb")  # with configfs for the GPIO boot, the USB modules for the USB one
     if not os.path.exists(done):
         shutil.rmtree(dest, ignore_errors=True)
         os.makedirs(dest)
@@ -61,7 +72,9 @@ def kernel(guest):
         deb = next(f for f in os.listdir(dest) if f.endswith(".deb"))
         unpack = subprocess.run("dpkg-deb --fsys-tarfile '%s' | tar -x -C . --wildcards './boot/vmlinuz-*' "
                                 "'./lib/modules/*/kernel/drivers/parport/*' './lib/modules/*/kernel/drivers/char/*' "
-                                "'./lib/modules/*/kernel/fs/configfs/*'" % deb,
+                                "'./lib/modules/*/kernel/fs/configfs/*' "
+                                "'./lib/modules/*/kernel/drivers/usb/common/*' './lib/modules/*/kernel/drivers/usb/core/*' "
+                                "'./lib/modules/*/kernel/drivers/usb/host/*'" % deb,
                                 shell=True, cwd=dest, capture_output=True, text=True)
         check(unpack.returncode == 0, "unpacking %s: %s" % (deb, unpack.stderr))
         os.unlink(os.path.join(dest, deb))
@@ -168,7 +181,9 @@ def prepare(build, tool, rules, gpio_rules):
     shutil.copy(changed, os.path.join(root, "cfg", "changed.cfg"))
     shutil.copy(shipped, os.path.join(root, "cfg", "box.cfg"))
     shutil.copy(os.path.join(HERE, "init.sh"), os.path.join(root, "init"))
+    shutil.copy(os.path.join(HERE, "init_usb.sh"), os.path.join(root, "init-usb"))
     os.chmod(os.path.join(root, "init"), 0o755)
+    os.chmod(os.path.join(root, "init-usb"), 0o755)
     files = subprocess.run("find . | cpio -o -H newc -R 0:0 --quiet | gzip -1 > ../initrd.gz", shell=True, cwd=root,
                            capture_output=True, text=True)
     check(files.returncode == 0, "the initramfs: %s" % files.stderr)
@@ -419,12 +434,140 @@ def run_gpio(build, tool, standin):
     check(not problems, "\n".join(problems))
 
 
+# The USB scenarios: name, faults, command, as init_usb.sh runs them (the
+# second programme and SIGTERM are looked at on their own).
+UNPLUG_AFTER = 3000  # line changes into a write of about 7000
+USB_TIMEOUT = 720  # seconds for the whole guest run (about 200 to 270 on an idle machine)
+USB_DEVICE = "/dev/bus/usb/001/002"
+
+
+def usb_scenarios():
+    for fault in ("-", "nopower", "noeeprom", "no5001"):
+        yield "probe-" + fault, fault, ["k55tool", "probe"], []
+    yield "read", "-", ["k55tool", "read", "read.cfg"], []
+    yield "write", "-", ["k55tool", "write", "changed.cfg"], []
+    yield "unplug", "-", ["k55tool", "write", "changed.cfg"], ["--unplug-after", str(UNPLUG_AFTER)]
+
+
+def usb_told(lines):
+    """What a run said but for the backup's name and the stand-in's own lines."""
+    return [l for l in lines if not l.startswith(("backup ", "ftdi-standin:"))]
+
+
+def usb_alone(work, shipped, standin, tool):
+    """Each USB scenario through the stand-in alone: {name: (status, said)}."""
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    os.symlink(tool, os.path.join(bin_dir, os.path.basename(tool)))
+    got = {}
+    for name, fault, command, options in usb_scenarios():
+        shutil.copy(shipped, os.path.join(work, name + ".bin"))
+        env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin", HOME=os.path.join(work, "home"),
+                   K55EEDI_PAGER=os.path.join(work, name + ".bin"), K55EEDI_TRACE=os.path.join(work, name + ".vcd"))
+        env.pop("K55EEDI_PAGER_FAULT", None)
+        if fault != "-":
+            env["K55EEDI_PAGER_FAULT"] = fault
+        run = subprocess.run([standin] + options + ["--"] + command, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        got[name] = (run.returncode, usb_told(run.stdout.splitlines()))
+    return got
+
+
+def start_usb_guest(guest, work, shipped, standin):
+    with open(os.path.join(guest, "kernel.txt")) as f:
+        vmlinuz = f.read().strip()
+    for name, _, _, _ in usb_scenarios():
+        shutil.copy(shipped, os.path.join(work, name + ".bin"))
+    for extra in ("second", "sigterm", "boot"):
+        shutil.copy(shipped, os.path.join(work, extra + ".bin"))
+    accel = "kvm" if os.environ.get("K55_GUEST_ACCEL") == "kvm" else "tcg"
+    control = "control.sock"
+    command = [standin, "--control", control, "--",
+               "qemu-system-x86_64", "-accel", accel, "-m", "256", "-nodefaults", "-display", "none", "-no-reboot",
+               "-kernel", vmlinuz, "-initrd", os.path.join(guest, "initrd.gz"),
+               "-append", "console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init-usb k55unplug=%d" % UNPLUG_AFTER,
+               "-serial", "stdio", "-chardev", "socket,id=control,path=" + control, "-serial", "chardev:control",
+               "-device", "usb-ehci,id=ehci",
+               "-device", "usb-host,bus=ehci.0,vendorid=0x0403,productid=0x6014"]
+    env = dict(os.environ, K55EEDI_PAGER=os.path.join(work, "boot.bin"))
+    for name in ("K55EEDI_PAGER_FAULT", "K55EEDI_TRACE", "K55EEDI_FTDI"):
+        env.pop(name, None)
+    # QEMU's own words go apart: once the board is gone it tells of it while
+    # the guest still writes its last lines.
+    out = open(os.path.join(work, "console.txt"), "w")
+    err = open(os.path.join(work, "qemu.txt"), "w")
+    return subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+
+
+def run_usb(build, tool, standin):
+    guest = os.path.join(build, "guest")
+    shipped = os.path.join(guest, "memories", "shipped.cfg")
+    changed = os.path.join(guest, "memories", "changed.cfg")
+    top = os.path.join(guest, "run-usb")
+    shutil.rmtree(top, ignore_errors=True)
+    inside, outside = os.path.join(top, "guest"), os.path.join(top, "alone")
+    os.makedirs(inside)
+    os.makedirs(outside)
+    shutil.copy(changed, outside)
+    started = time.monotonic()
+    vm = start_usb_guest(guest, inside, shipped, standin)
+    try:
+        expected = usb_alone(outside, shipped, standin, tool)
+        vm.wait(timeout=USB_TIMEOUT)
+    finally:
+        if vm.poll() is None:
+            vm.kill()
+            vm.wait()
+    seconds = time.monotonic() - started
+    by = guest_lines(inside)
+    with open(os.path.join(inside, "console.txt"), errors="replace") as f:
+        console = f.read()
+    check("done" in by, "the guest did not finish its scenarios; its console ends:\n%s" % console[-3000:])
+    check(not any(k == "control" for k in by), "the stand-in did not take a request: %s" % by.get("control"))
+    problems = []
+    boot = " ".join(by["boot"])
+    if "product Single RS232-HS serial K55FT001" not in boot:
+        problems.append("the guest's USB core enumerated %r" % boot)
+    for name, _, _, _ in usb_scenarios():
+        rc, said, active = outcome(by.get(name, []) + ["rc -1", "active ?"])
+        said = usb_told(said)
+        if (rc, said) != expected[name]:
+            problems.append("%s: %r in the guest, %r through the stand-in alone" % (name, (rc, said), expected[name]))
+        with open(os.path.join(inside, name + ".bin"), "rb") as a, open(os.path.join(outside, name + ".bin"), "rb") as b:
+            if a.read() != b.read():
+                problems.append("%s: the pager's memory differs" % name)
+        if vcd_changes(os.path.join(inside, name + ".vcd")) != vcd_changes(os.path.join(outside, name + ".vcd")):
+            problems.append("%s: the traces differ" % name)
+        # A board pulled out lets go of every line at once, to the cable's
+        # pulls, in the middle of a transaction: the pager may see that as
+        # a fault of timing, as it does through the stand-in alone.
+        rest, violations = report(inside, name)[:2]
+        if rest != "lines at rest" or (violations != "0 timing violations" and name != "unplug"):
+            problems.append("%s: the host saw %s, %s" % (name, rest, violations))
+        if active != "none":
+            problems.append("%s: the board was left claimed by %s" % (name, active))
+    for name, wants in (("second", "second rc 1"), ("sigterm", "rc after SIGTERM 143")):
+        lines = by.get(name, [])
+        rest, violations = report(inside, name)[:2]
+        if not any(l.startswith("| ") and wants in l for l in lines):
+            problems.append("%s: %r" % (name, lines))
+        if (rest, violations) != ("lines at rest", "0 timing violations") or "active none" not in lines:
+            problems.append("%s: the host saw %s, %s; the guest said %r" % (name, rest, violations, lines))
+    with open(os.path.join(inside, "sigterm.bin"), "rb") as a, open(os.path.join(outside, "write.bin"), "rb") as b:
+        if a.read() != b.read():
+            problems.append("sigterm: the write did not finish as a whole write does")
+    print("guest run on the USB: %.0f s" % seconds)
+    check(not problems, "\n".join(problems))
+
+
 def main():
     try:
         if sys.argv[1] == "prepare":
             prepare(*sys.argv[2:6])
         elif "--gpio" in sys.argv[5:]:
             run_gpio(sys.argv[2], sys.argv[3], sys.argv[4])
+        elif "--usb" in sys.argv[5:]:
+            run_usb(sys.argv[2], sys.argv[3], sys.argv[4])
         else:
             run(sys.argv[2], sys.argv[3], sys.argv[4], "--lp" in sys.argv[5:])
     except Failure as e:

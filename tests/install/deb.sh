@@ -17,14 +17,16 @@ dpkg-deb -c "$deb" >"$work/files"
 for f in usr/bin/k55eedi usr/bin/k55tool usr/share/man/man1/k55eedi.1.gz \
          usr/share/man/man1/k55tool.1.gz usr/share/doc/k55eedi/README.md.gz \
          usr/share/doc/k55eedi/copyright usr/share/doc/k55eedi/changelog.gz \
-         usr/share/bash-completion/completions/k55tool usr/lib/udev/rules.d/60-k55eedi-gpio.rules; do
+         usr/share/bash-completion/completions/k55tool usr/lib/udev/rules.d/60-k55eedi-gpio.rules \
+         usr/lib/udev/rules.d/60-k55eedi-ftdi.rules; do
   grep -q " \./$f\$" "$work/files" || fail "$f not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q libncursesw6 || fail "no dependency on ncursesw: $depends"
 if echo "$depends" | grep -Eq 'cmake|g\+\+|gcc \(|-dev'; then fail "a build tool as dependency: $depends"; fi
 description=$(dpkg-deb -f "$deb" Description)
-for word in /dev/parport0 ppdev "adduser" " lp" "modprobe -r lp" 60-k55eedi-gpio.rules; do
+for word in /dev/parport0 ppdev "adduser" " lp" "modprobe -r lp" 60-k55eedi-gpio.rules FT232H \
+            60-k55eedi-ftdi.rules uaccess; do
   echo "$description" | grep -qF -- "$word" || fail "the description does not say $word"
 done
 # The rule's group is made where it is missing, by a script that dpkg runs.

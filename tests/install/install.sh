@@ -21,6 +21,9 @@ done
 # udev reads no rules under a prefix such as /usr/local: the GPIO rule goes to /etc.
 rule=$stage/etc/udev/rules.d/60-k55eedi-gpio.rules
 grep -q '^SUBSYSTEM=="gpio", .*GROUP="gpio", MODE="0660"$' "$rule" || fail "no GPIO udev rule in /etc"
+ftdi_rule=$stage/etc/udev/rules.d/60-k55eedi-ftdi.rules
+grep -q 'ATTR{idVendor}=="0403", ATTR{idProduct}=="6014", TAG+="uaccess"$' "$ftdi_rule" ||
+  fail "no FT232H udev rule in /etc"
 for p in k55eedi k55tool; do
   "$root/bin/$p" --version | grep -q "^$p " || fail "$p --version does not run"
   if readelf -S "$root/bin/$p" | grep -q '\.debug_info'; then fail "$p is not stripped"; fi
@@ -51,6 +54,6 @@ got=$(cd "$stage/cwd" && touch box.cfg && completions k55tool write --force bo)
 make -s -C "$src" BUILD="$build" uninstall >"$stage/log" 2>&1 || fail "make uninstall failed"
 left=$(find "$root" -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
-[ ! -e "$rule" ] || fail "the udev rule left after uninstall"
+[ ! -e "$rule" ] && [ ! -e "$ftdi_rule" ] || fail "a udev rule left after uninstall"
 [ ! -d "$root/share/doc/k55eedi" ] || fail "the guide's folder left after uninstall"
 echo "install: ok"

@@ -45,7 +45,8 @@ struct Standin {
   const StandinKind& kind;
   Options options;
   std::string device;
-  std::unique_ptr<RealClock> clock;
+  std::unique_ptr<RealClock> real_clock;
+  Clock* clock = nullptr;  // the pager's: real time or the device's own
   std::unique_ptr<pager::FilePager> pager;
   std::unique_ptr<VcdTrace> trace;
   std::unique_ptr<PagerCable> cable;
@@ -144,6 +145,11 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data
   sweep(s);
   const auto it = s.clients.find(client);
   if (it == s.clients.end()) return FALSE;
+  if (s.port->ioctl_client(it->second, client)) {
+    note_claim(s);
+    show_proc(s);
+    return TRUE;
+  }
   const gulong request = umockdev_ioctl_client_get_request(client);
   const size_t len = _IOC_SIZE(request);
   UMockdevIoctlData* target = nullptr;
@@ -263,7 +269,12 @@ bool open_pager(Standin& s, std::string* error) {
   if (const char* p = std::getenv("K55EEDI_PAGER"); p && *p) path = p;
   if (path.empty()) path = default_pager_file([](const char* n) { return std::getenv(n); });
   const char* names = std::getenv("K55EEDI_PAGER_FAULT");
-  s.clock = std::make_unique<RealClock>();
+  if (s.kind.clock) {
+    s.clock = s.kind.clock;
+  } else {
+    s.real_clock = std::make_unique<RealClock>();
+    s.clock = s.real_clock.get();
+  }
   // The trace is the pager's, as without the stand-in; PROGRAM keeps none.
   const char* trace = std::getenv("K55EEDI_TRACE");
   if (!put_pager(s, path, names ? names : "", trace ? trace : "", error)) return false;
@@ -273,8 +284,9 @@ bool open_pager(Standin& s, std::string* error) {
 
 bool attach(Standin& s, UMockdevTestbed* bed, UMockdevIoctlBase* handler, std::string* error) {
   const std::string name = s.device.substr(5);
-  const std::string record =
-      "P: /devices/" + name + "\nN: " + name + "\nE: SUBSYSTEM=" + s.kind.subsystem + "\n";
+  const std::string record = s.kind.record ? s.kind.record(s.device)
+                                           : "P: /devices/" + name + "\nN: " + name +
+                                                 "\nE: SUBSYSTEM=" + s.kind.subsystem + "\n";
   GError* gerror = nullptr;
   if (umockdev_testbed_add_from_string(bed, record.c_str(), &gerror) &&
       umockdev_testbed_attach_ioctl(bed, s.device.c_str(), handler, &gerror)) {
@@ -327,12 +339,13 @@ bool loads(const std::string& lib, std::string* error) {
 
 void set_child_environment(const StandinKind& kind, const std::string& device,
                            const std::string& umockdev) {
+  const std::string port = kind.port ? kind.port : device;
   std::string preload = umockdev;
   if (!kind.preload.empty()) preload = kind.preload + ":" + preload;
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
   g_setenv("LD_PRELOAD", preload.c_str(), TRUE);
   g_setenv(kPreloadVariable, umockdev.c_str(), TRUE);
-  g_setenv("K55EEDI_PORT", device.c_str(), TRUE);
+  g_setenv("K55EEDI_PORT", port.c_str(), TRUE);
   // For a preload library, whatever K55EEDI_PORT the programme is then given.
   g_setenv("K55_STANDIN_DEVICE", device.c_str(), TRUE);
 }
@@ -390,6 +403,7 @@ void report(const Standin& s) {
 //                       FAULTS ("-" for none) and its trace in NAME.vcd
 //   end                 writes NAME.report: the lines at rest or not, and the
 //                       timing violations since the pager was put on
+// and what the device model takes of its own (UsbDevfsModel: unplug).
 std::string control_command(Standin& s, const std::string& line) {
   std::istringstream words(line);
   std::string command, name, faults;
@@ -415,6 +429,7 @@ std::string control_command(Standin& s, const std::string& line) {
     s.trace.reset();
     return out ? "ok" : "error: cannot write " + s.pager_name + ".report";
   }
+  if (std::string reply; s.port->control(line, &reply)) return reply;
   return "error: not understood: " + line;
 }
 
@@ -517,7 +532,7 @@ int run_standin(const StandinKind& kind, int argc, char** argv) {
     return 2;
   }
   if (s.device.rfind("/dev/", 0) != 0 || s.device.size() <= 5 ||
-      s.device.find('/', 5) != std::string::npos) {
+      (!kind.record && s.device.find('/', 5) != std::string::npos)) {
     std::fprintf(stderr, "%s: %s: not a device name (use %s)\n", kind.name, s.device.c_str(),
                  kind.device_form);
     return 2;

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "link/clock.h"
 #include "standin/cable_side.h"
+
+typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 
 namespace k55::standin {
 
@@ -33,6 +36,21 @@ class DeviceModel {
   // 0, or minus the errno the kernel gives. `arg` holds the bytes the
   // request's pointer points at (its _IOC_SIZE), read and written in place.
   virtual int ioctl(int client, unsigned long request, uint8_t* arg, size_t len) = 0;
+  // A request answered on umockdev's own terms, for a device whose requests
+  // point at more of the programme's memory (usbdevfs's URBs): true once the
+  // model has completed it; the others reach ioctl().
+  virtual bool ioctl_client(int client, UMockdevIoctlClient* request) {
+    static_cast<void>(client);
+    static_cast<void>(request);
+    return false;
+  }
+  // A --control request of the device's own ("unplug 3000"): true, with
+  // the reply in *reply, when it is one.
+  virtual bool control(const std::string& line, std::string* reply) {
+    static_cast<void>(line);
+    static_cast<void>(reply);
+    return false;
+  }
   // The close of a descriptor: what it still holds is let go.
   virtual void close(int client) = 0;
   // The clients whose waiting requests have been granted since the last call.
@@ -72,6 +90,14 @@ struct StandinKind {
   std::string preload;
   // The device model on the pager's cable; nullptr, with *error, when the options do not fit.
   std::function<std::unique_ptr<DeviceModel>(CableSide&, const Options&, std::string*)> make;
+  // The device's udev record for `device`, for one that is more than a name
+  // under /dev; empty: a plain device node of `subsystem`.
+  std::function<std::string(const std::string& device)> record = {};
+  // What PROGRAM is given in K55EEDI_PORT; nullptr: the device node.
+  const char* port = nullptr;
+  // The time the pager's timing is checked on, kept by the device model;
+  // nullptr: real time.
+  Clock* clock = nullptr;
 };
 
 int run_standin(const StandinKind& kind, int argc, char** argv);
