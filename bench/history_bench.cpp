@@ -14,13 +14,14 @@
 #include <string>
 
 #include "files/history.h"
+#include "files/json_text.h"
 #include "tool/tool.h"
 
 namespace k55 {
 
 namespace {
 
-constexpr int kLines = 1000000;
+constexpr int kHistoryLines = 1000000;
 constexpr int kPagersApart = 50000;  // pager numbers before they repeat
 
 std::string line_of(int i) {
@@ -38,7 +39,7 @@ std::string line_of(int i) {
     std::snprintf(pn, sizeof pn, "%07d", first + 8 * a);
     line.numbers.push_back({a, pn});
   }
-  return history_json(line) + "\n";
+  return json_text(history_json(line)) + "\n";
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ bool bench_history() {
   std::filesystem::create_directory(state);
   {
     std::ofstream out(state + "/history.jsonl", std::ios::binary);
-    for (int i = 0; i < kLines; ++i) out << line_of(i);
+    for (int i = 0; i < kHistoryLines; ++i) out << line_of(i);
   }
   const auto bytes = std::filesystem::file_size(state + "/history.jsonl");
   // In a child of its own, so that its peak memory is its own.
@@ -67,7 +68,7 @@ bool bench_history() {
         });
     const std::string listed = out.str();
     const long lines = static_cast<long>(std::count(listed.begin(), listed.end(), '\n'));
-    _exit(status == 0 && lines == kLines / kPagersApart ? 0 : 1);
+    _exit(status == 0 && lines == kHistoryLines / kPagersApart ? 0 : 1);
   }
   int status = 0;
   rusage used{};
@@ -77,7 +78,7 @@ bool bench_history() {
   const double seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
   std::filesystem::remove_all(dir);
   const bool found = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::printf("history --pn  %d lines (%.0f MB): %.2f s, peak memory %.1f MB, %s\n", kLines,
+  std::printf("history --pn  %d lines (%.0f MB): %.2f s, peak memory %.1f MB, %s\n", kHistoryLines,
               static_cast<double>(bytes) / 1e6, seconds, used.ru_maxrss / 1024.0,
               found ? "every transfer of the number listed" : "FAILED");
   return found;
