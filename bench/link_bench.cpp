@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "history_bench.h"
 #include "link/ftdi_cable.h"
 #include "link/ftdi_wiring.h"
 #include "link/gpio_port.h"
@@ -376,5 +377,6 @@ int main(int argc, char** argv) {
       write.ratio(), write.floor(), read.ratio(), read.floor(), clock.worst_overshoot_ns() / 1e3,
       static_cast<unsigned long long>(clock.short_delays()), write.cpu_s / write.wall_s);
   const bool batch = device != nullptr || bench_batch();  // the box is virtual pagers only
-  return verified && batch ? 0 : 1;
+  const bool history = device != nullptr || bench_history();
+  return verified && batch && history ? 0 : 1;
 }

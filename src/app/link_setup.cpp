@@ -9,6 +9,7 @@
 #include "link/gpio_port.h"
 #include "link/ppdev_port.h"
 #include "link/real_clock.h"
+#include "model/shown.h"
 
 namespace k55 {
 
@@ -79,7 +80,7 @@ bool open_virtual(LinkSetup& setup, const Environment& env, const std::string&, 
   setup.trace_path = trace;
   if (path.back() == '/') {
     setup.box = pager::PagerBox(path, faults);
-    if (!connect_box_pager(setup, 1, false, error, in_use)) return false;
+    if (!connect_box_pager(setup, setup.box_start, false, error, in_use)) return false;
   } else if (!connect_virtual(setup, path, faults, error, in_use)) {
     return false;
   }
@@ -173,7 +174,8 @@ constexpr LinkOption kVirtualOptions[] = {
     {"K55EEDI_PAGER",
      "the virtual pager's memory, a 242-byte file in the\nconfiguration-file layout"},
     {"K55EEDI_PAGER_FAULT", "faults of the virtual pager, comma-separated"},
-    {"K55EEDI_CLOCK", "\"real\": the virtual pager keeps real time"},
+    {"K55EEDI_CLOCK",
+     "\"real\": the virtual pager keeps real time; \"sim\" or unset:\nsimulated time"},
 };
 constexpr LinkOption kGpioOptions[] = {
     {"K55EEDI_GPIO", "the GPIO cable's wiring, wire=line,... (see k55eedi(1))"},
@@ -207,6 +209,10 @@ bool LinkSetup::connect_next(std::string* error) {
   return box.empty() || connect_box_pager(*this, box_pager + 1, true, error);
 }
 
+bool LinkSetup::connect_box(int number, bool swapped, std::string* error) {
+  return box.empty() || connect_box_pager(*this, number, swapped, error);
+}
+
 bool LinkSetup::reconnect(std::string* error) {
   return box.empty() || connect_box_pager(*this, box_pager, true, error);
 }
@@ -227,20 +233,32 @@ std::span<const LinkKind> link_kinds() {
 }
 
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error, bool* in_use,
-                                     const std::string& programme, const ClaimNotice& notice) {
+                                     const std::string& programme, const ClaimNotice& notice,
+                                     int box_start) {
   const std::string clock = value_of(env, "K55EEDI_CLOCK");
-  if (!clock.empty() && clock != "real") {
-    *error = "K55EEDI_CLOCK=" + clock + ": unknown clock (use real, or leave it unset)";
+  if (!clock.empty() && clock != "real" && clock != "sim") {
+    *error = "K55EEDI_CLOCK=" + shown(clock) +
+             ": unknown clock (use real, sim for simulated time, or leave it unset)";
+    return nullptr;
+  }
+  // Unset is the virtual pager; set but empty is a slip (K55EEDI_PORT=$PORT
+  // with PORT unset), which must not quietly program nothing real.
+  const char* given = env("K55EEDI_PORT");
+  if (given != nullptr && *given == '\0') {
+    *error =
+        "K55EEDI_PORT is set but empty: name the port (/dev/parport0, /dev/gpiochip0, ...), "
+        "sim for the virtual pager, or leave it unset";
     return nullptr;
   }
   const std::string port = value_of(env, "K55EEDI_PORT");
   for (const LinkKind& kind : kLinkKinds) {
     if (!kind.recognises(port)) continue;
     auto setup = std::make_unique<LinkSetup>();
+    setup->box_start = box_start;
     if (!kind.open(*setup, env, port, programme, error, in_use, notice)) return nullptr;
     return setup;
   }
-  *error = "K55EEDI_PORT=" + port +
+  *error = "K55EEDI_PORT=" + shown(port) +
            ": not a port (use sim, a device path such as /dev/parport0 or /dev/gpiochip0, "
            "gpio:LABEL for the GPIO chip with that label, or ftdi for the FT232H on the USB)";
   return nullptr;

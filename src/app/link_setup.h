@@ -44,6 +44,7 @@ struct LinkSetup {
   // pager on the cable (1 first).
   pager::PagerBox box;
   int box_pager = 0;
+  int box_start = 1;  // the pager of the box on the cable when the link opens
   // What the description of a virtual pager tells after its faults.
   std::string trace_path;
   bool real_time = false;
@@ -55,6 +56,9 @@ struct LinkSetup {
   // False, with a message, when the pager cannot be connected.
   bool connect_next(std::string* error);
   bool reconnect(std::string* error);
+  // Puts pager `number` of the box on the cable, as the operator swaps it
+  // when `swapped`; the same otherwise.
+  bool connect_box(int number, bool swapped, std::string* error);
   pager::VirtualPager* pager() { return pager_file ? &pager_file->pager() : nullptr; }
   // Why the virtual pager's memory file did not take a store since the last
   // call; empty when every store took, and on a real port.
@@ -96,10 +100,11 @@ std::span<const LinkKind> link_kinds();
 // of the wiring or the virtual pager's memory file. `programme` is the name
 // other programmes see a GPIO chip's lines held by. `notice` tells the
 // operator of a port that another driver or programme holds (ppdev_port.h).
+// A box of virtual pagers starts at its pager `box_start`.
 std::unique_ptr<LinkSetup> open_link(const Environment& env, std::string* error,
                                      bool* in_use = nullptr,
                                      const std::string& programme = "k55eedi",
-                                     const ClaimNotice& notice = {});
+                                     const ClaimNotice& notice = {}, int box_start = 1);
 // The same, from the process environment.
 std::unique_ptr<LinkSetup> open_link(std::string* error, const ClaimNotice& notice = {});
 

@@ -215,8 +215,8 @@ void comloadname(System& sys) {
     if (sys.observer && fault != nullptr) sys.observer->file_checked(name, fault);
     if (sys.observer && fault == nullptr) sys.observer->file_loaded(name, "");
   } else {
-    const int cause = errno;
-    if (sys.observer) sys.observer->file_loaded(name, std::strerror(cause ? cause : EIO));
+    const std::string why = load_failure(name, errno);
+    if (sys.observer) sys.observer->file_loaded(name, why);
     result(sys, "load file error!");
     sys.ed.commode = Step::Seen;
   }

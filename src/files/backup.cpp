@@ -30,39 +30,40 @@ void fail(std::string* error, const std::string& message) {
 }
 
 // A new whole file under a temporary name; empty when it cannot be made.
-std::string write_temp(const std::string& dir, const ConfigBytes& bytes, const std::string& what,
+std::string write_temp(const HeldFolder& dir, const ConfigBytes& bytes, const std::string& what,
                        std::string* error) {
-  std::string temp = temp_template(dir + "/any");  // only its folder counts
-  const int fd = ::mkstemp(temp.data());
+  std::string temp;
+  const int fd = make_temp_at(dir.fd(), &temp);
   if (fd < 0) {
-    fail(error, "cannot write a " + what + " in " + dir + ": " + std::strerror(errno));
+    fail(error, "cannot write a " + what + " in " + dir.path() + ": " + std::strerror(errno));
     return {};
   }
   const bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   const int cause = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
-    ::unlink(temp.c_str());
-    fail(error,
-         "cannot write a " + what + " in " + dir + ": " + std::strerror(written ? errno : cause));
+    ::unlinkat(dir.fd(), temp.c_str(), 0);
+    fail(error, "cannot write a " + what + " in " + dir.path() + ": " +
+                    std::strerror(written ? errno : cause));
     return {};
   }
   return temp;
 }
 
 // Gives the temporary file the first free name: a link never replaces a file.
-std::optional<std::string> settle(const std::string& temp, const std::string& base,
-                                  const std::string& ending, const std::string& what,
-                                  std::string* error) {
+std::optional<std::string> settle(const HeldFolder& dir, const std::string& temp,
+                                  const std::string& base, const std::string& ending,
+                                  const std::string& what, std::string* error) {
   for (int n = 1; n <= kMostSuffixes; ++n) {
     const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ending;
-    if (::link(temp.c_str(), name.c_str()) == 0) return name;
+    if (::linkat(dir.fd(), temp.c_str(), dir.fd(), name.c_str(), 0) == 0) return dir.file(name);
     if (errno != EEXIST) {
-      fail(error, "cannot write " + what + " " + name + ": " + std::strerror(errno));
+      fail(error, "cannot write " + what + " " + dir.file(name) + ": " + std::strerror(errno));
       return std::nullopt;
     }
   }
-  fail(error, "cannot write a " + what + ": every name " + base + "-N" + ending + " is taken");
+  fail(error,
+       "cannot write a " + what + ": every name " + dir.file(base) + "-N" + ending + " is taken");
   return std::nullopt;
 }
 
@@ -82,17 +83,18 @@ struct NewFile {
 std::optional<std::string> write_new(const ConfigBytes& bytes, const std::string& dir,
                                      std::time_t when, const NewFile& kind, std::string* error) {
   std::string why;
-  if (!make_state_folder(dir, &why)) {
+  const HeldFolder held = make_state_folder(dir, &why);
+  if (!held) {
     fail(error, "cannot use the folder " + dir + ": " + why);
     return std::nullopt;
   }
-  remove_stale_temps(dir);
-  const std::string temp = write_temp(dir, bytes, kind.what, error);
+  remove_stale_temps(held.fd());
+  const std::string temp = write_temp(held, bytes, kind.what, error);
   if (temp.empty()) return std::nullopt;
-  std::optional<std::string> name = settle(
-      temp, dir + "/" + kind.stem + name_stamp(when) + kind.tag, kind.ending, kind.what, error);
-  ::unlink(temp.c_str());
-  if (name) sync_directory(dir);
+  std::optional<std::string> name =
+      settle(held, temp, kind.stem + name_stamp(when) + kind.tag, kind.ending, kind.what, error);
+  ::unlinkat(held.fd(), temp.c_str(), 0);
+  if (name) sync_folder(held);
   return name;
 }
 

@@ -189,6 +189,14 @@ uint8_t saveconfig(const char* fnamestartadr, const Images& img, std::string* re
   return good ? 1 : 0;
 }
 
+std::string load_failure(const std::string& name, int cause) {
+  struct stat st;
+  if (cause == 0 && ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return kind_of(st.st_mode) + ", not a regular file: give a configuration file";
+  }
+  return std::strerror(cause != 0 ? cause : EIO);
+}
+
 uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load) {
   // Into a copy first: a file that fails part way must not leave half of
   // itself beside the rest of the previous read side.

@@ -60,5 +60,9 @@ using LoadStep = uint8_t (*)(const char* fnamestartadr, uint8_t* startadr, int32
 // only after the one before succeeded. 1 when all four succeeded; otherwise
 // the read side is left as it was, none of the steps kept.
 uint8_t loadconfig(const char* fnamestartadr, Images& img, LoadStep load = loadfile);
+// Why a load of `name` failed, `cause` the errno it left: what the file is
+// when it is no regular file (a FIFO, a device), which no load reads, else
+// the system's reason.
+std::string load_failure(const std::string& name, int cause);
 
 }  // namespace k55

@@ -1,5 +1,6 @@
 #include "files/durable.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace k55 {
 
@@ -90,14 +93,15 @@ std::string kind_of(mode_t mode) {
   return "not a regular file";
 }
 
-int open_regular(const std::string& path, int flags, mode_t mode, std::string* kind) {
+int open_regular(const std::string& path, int flags, mode_t mode, std::string* kind, int at) {
   kind->clear();
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  const int fd = ::openat(at, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) {
     // A FIFO without a reader refuses a write-only open; say what it is.
     struct stat st;
     const int cause = errno;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) *kind = kind_of(st.st_mode);
+    if (::fstatat(at, path.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode))
+      *kind = kind_of(st.st_mode);
     errno = cause;
     return -1;
   }
@@ -115,19 +119,81 @@ int open_regular(const std::string& path, int flags, mode_t mode, std::string* k
   return fd;
 }
 
+bool read_small_file(const std::string& path, size_t limit, std::string* text, std::string* why) {
+  std::string kind;
+  const int fd = open_regular(path, O_RDONLY, 0, &kind);
+  if (fd < 0) {
+    *why = kind.empty() ? std::strerror(errno) : kind + ", not a regular file";
+    return false;
+  }
+  text->clear();
+  char block[65536];
+  bool good = true;
+  // Read to one byte past the limit: a file may grow after its size is known.
+  while (good && text->size() <= limit) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      good = n == 0;
+      if (!good) *why = std::strerror(errno);
+      break;
+    }
+    text->append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (good && text->size() > limit) {
+    *why = "larger than " + std::to_string(limit) + " bytes";
+    good = false;
+  }
+  return good;
+}
+
 std::string temp_template(const std::string& target) {
   return (fs::path(target).parent_path() / (std::string(kTempMark) + "XXXXXX")).string();
 }
 
-void remove_stale_temps(const std::string& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code entry_ec;
-    if (!is_temp_name(name) || !fs::is_regular_file(it->symlink_status(entry_ec))) continue;
-    const fs::file_time_type written = it->last_write_time(entry_ec);
-    if (!entry_ec && written < kProgrammeStart) fs::remove(it->path(), entry_ec);
+int make_temp_at(int dir_fd, std::string* name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = kTempMark;
+    for (size_t i = 0; i < kTempRandom; ++i) candidate += kLetters[pick(random)];
+    const int fd = ::openat(dir_fd, candidate.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) *name = candidate;
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  return -1;
+}
+
+void remove_stale_temps(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  remove_stale_temps(fd);
+  ::close(fd);
+}
+
+void remove_stale_temps(int dir_fd) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* folder = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (folder == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  const auto start =
+      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(kProgrammeStart));
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    struct stat st {};
+    if (!is_temp_name(name) || ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    if (st.st_mtime < start) ::unlinkat(dir_fd, name.c_str(), 0);
+  }
+  ::closedir(folder);
 }
 
 bool sync_directory(const std::string& dir) {

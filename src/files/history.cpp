@@ -1,12 +1,14 @@
 #include "files/history.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "files/durable.h"
 #include "files/json_lines.h"
@@ -46,12 +48,19 @@ std::string failure(const std::string& kind) {
 std::string write_line(const std::string& path, const std::string& text) {
   const fs::path folder = fs::path(path).parent_path();
   std::string why;
-  if (!folder.empty() && !make_state_folder(folder.string(), &why)) {
-    return "cannot use the folder " + folder.string() + ": " + why;
-  }
+  const HeldFolder held = make_state_folder(folder.empty() ? "." : folder.string(), &why);
+  if (!held) return "cannot use the folder " + folder.string() + ": " + why;
+  const std::string name = fs::path(path).filename().string();
   JsonLines file;
   const JsonLines::Opened opened =
-      file.open(path, O_CREAT | O_NOFOLLOW, kStateFileMode, JsonLines::Lock::wait, &why);
+      file.open(name, O_CREAT | O_NOFOLLOW, kStateFileMode, JsonLines::Lock::wait, &why, &held);
+  struct stat st {};
+  if (opened == JsonLines::Opened::unusable && errno == ELOOP &&
+      ::fstatat(held.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    return "cannot open " + path +
+           ": a symbolic link, which a file of the state folder never is: put the file itself "
+           "there";
+  }
   if (opened == JsonLines::Opened::in_use) {
     return "cannot write " + path + ": in use by another programme" +
            (why.empty() ? std::string() : " (" + why + ")");
@@ -131,41 +140,65 @@ std::string History::take_problem() {
   return problem_;
 }
 
-std::optional<std::vector<HistoryLine>> read_history(const std::string& path,
-                                                     std::vector<int>* damaged,
-                                                     std::string* error) {
-  std::vector<HistoryLine> lines;
+bool each_history_line(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+                       const std::function<void(HistoryLine&&)>& take, std::vector<int>* damaged,
+                       std::string* error) {
   std::string kind;
   const int fd = open_regular(path, O_RDONLY, 0, &kind);
   if (fd < 0) {
-    if (kind.empty() && errno == ENOENT) return lines;
+    if (kind.empty() && errno == ENOENT) return true;
     *error = "cannot read " + path + ": " + failure(kind);
-    return std::nullopt;
+    return false;
   }
-  std::string text;
-  char chunk[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, chunk, sizeof chunk)) != 0) {
+  int number = 0;
+  std::string line;       // the line read so far
+  bool too_long = false;  // the line is past kLongestHistoryLine: passed over
+  const auto end_line = [&] {
+    ++number;
+    const bool looked_at = !too_long && (wanted == nullptr || wanted(line));
+    std::optional<HistoryLine> parsed;
+    if (looked_at) parsed = parse_history_line(line);
+    if (parsed) take(std::move(*parsed));
+    if ((too_long || (looked_at && !parsed)) && damaged != nullptr) damaged->push_back(number);
+    line.clear();
+    too_long = false;
+  };
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = "cannot read " + path + ": " + std::strerror(errno);
       ::close(fd);
-      return std::nullopt;
+      return false;
     }
-    text.append(chunk, static_cast<size_t>(n));
+    if (n == 0) break;
+    for (const char* at = block.data(); at < block.data() + n;) {
+      const char* stop = static_cast<const char*>(std::memchr(at, '\n', block.data() + n - at));
+      const char* piece_end = stop != nullptr ? stop : block.data() + n;
+      if (!too_long) line.append(at, piece_end);
+      if (line.size() > kLongestHistoryLine) {
+        too_long = true;
+        line.clear();
+      }
+      if (stop == nullptr) break;
+      end_line();
+      at = stop + 1;
+    }
   }
   ::close(fd);
-  int number = 0;
-  for (size_t start = 0; start < text.size();) {
-    ++number;
-    const size_t end = std::min(text.find('\n', start), text.size());
-    std::optional<HistoryLine> line = parse_history_line(text.substr(start, end - start));
-    if (line) {
-      lines.push_back(std::move(*line));
-    } else if (damaged != nullptr) {
-      damaged->push_back(number);
-    }
-    start = end + 1;
+  if (!line.empty() || too_long) end_line();
+  return true;
+}
+
+std::optional<std::vector<HistoryLine>> read_history(const std::string& path,
+                                                     std::vector<int>* damaged,
+                                                     std::string* error) {
+  std::vector<HistoryLine> lines;
+  if (!each_history_line(
+          path, nullptr, [&lines](HistoryLine&& line) { lines.push_back(std::move(line)); },
+          damaged, error)) {
+    return std::nullopt;
   }
   return lines;
 }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/decode.h"
@@ -56,6 +58,19 @@ class History {
   bool told_ = false;
 };
 
+// The longest line of the history read; a longer one is no transfer's line.
+inline constexpr size_t kLongestHistoryLine = 1 << 20;
+
+// Each line of the history file in turn, oldest first, read a block at a
+// time so that memory does not grow with the file: given to `take` when it
+// is a transfer's line. When `wanted` is given, a line it passes over
+// unparsed (its text cannot match what is sought) is neither taken nor
+// counted as damaged. `damaged` gets the numbers (from 1) of the other
+// lines that are no transfer's line. A missing file is an empty history;
+// false, with the reason, when it cannot be read.
+bool each_history_line(const std::string& path, const std::function<bool(std::string_view)>& wanted,
+                       const std::function<void(HistoryLine&&)>& take, std::vector<int>* damaged,
+                       std::string* error);
 // Every line of the history file, oldest first. `damaged` gets the numbers
 // (from 1) of lines that are no transfer's line. A missing file is an empty
 // history; nullopt, with the reason, when it cannot be read.

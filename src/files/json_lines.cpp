@@ -53,12 +53,13 @@ JsonLines::~JsonLines() {
 }
 
 JsonLines::Opened JsonLines::open(const std::string& path, int flags, mode_t mode, Lock lock,
-                                  std::string* why) {
+                                  std::string* why, const HeldFolder* in) {
   close();
+  const int at = in != nullptr ? in->fd() : AT_FDCWD;
   struct stat st {};
-  const bool fresh = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  const bool fresh = ::fstatat(at, path.c_str(), &st, 0) != 0 && errno == ENOENT;
   std::string kind;
-  fd_ = open_regular(path, flags | O_RDWR | O_APPEND, mode, &kind);
+  fd_ = open_regular(path, flags | O_RDWR | O_APPEND, mode, &kind, at);
   if (fd_ < 0) {
     const int cause = errno;
     *why = kind.empty() ? std::strerror(cause) : kind + ", not a regular file";
@@ -73,7 +74,7 @@ JsonLines::Opened JsonLines::open(const std::string& path, int flags, mode_t mod
     errno = cause;
     return held ? Opened::in_use : Opened::unlockable;
   }
-  if (fresh && !sync_directory(directory_of(path))) {
+  if (fresh && !(in != nullptr ? sync_folder(*in) : sync_directory(directory_of(path)))) {
     const int cause = errno;
     *why = std::strerror(cause);
     close();

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "files/state_path.h"
+
 namespace k55 {
 
 // The calls through which lines reach the file, so that a test can see each
@@ -39,7 +41,9 @@ class JsonLines {
   // here has its name put on the disk too. Unless ok, *why says why (what
   // the file is instead, or the system's reason) with errno kept; in_use
   // names the holder ("process 4711") when it is known.
-  Opened open(const std::string& path, int flags, mode_t mode, Lock lock, std::string* why);
+  // With `in`, `path` is a name in that folder, reached through it.
+  Opened open(const std::string& path, int flags, mode_t mode, Lock lock, std::string* why,
+              const HeldFolder* in = nullptr);
   // Appends `line`, its newline included, and syncs it. After a last line
   // without its end, this one starts on a line of its own. False, with the
   // system's reason ("No space left on device"), when it cannot be written
@@ -52,6 +56,8 @@ class JsonLines {
   bool clear(std::string* why);
   // False, with errno set, when the system reports a failure at the close.
   bool close();
+  // The open file's descriptor, for a check of what it is (its owner, its mode).
+  int fd() const { return fd_; }
 
  private:
   bool write_whole(const std::string& text);

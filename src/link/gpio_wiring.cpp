@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "model/shown.h"
+
 namespace k55 {
 
 namespace {
@@ -72,7 +74,7 @@ bool parse_setting(Parse& p, std::string_view name, std::string_view value, bool
   if (name == "sda_drive") {
     const int drive = named(kDriveNames, value);
     if (drive < 0) {
-      *error = entry + ": not a drive (" + choices(kDriveNames) + ")";
+      *error = shown(entry) + ": not a drive (" + choices(kDriveNames) + ")";
       return false;
     }
     if (p.drive_given) {
@@ -90,16 +92,16 @@ bool parse_setting(Parse& p, std::string_view name, std::string_view value, bool
     return false;
   }
   if (kWires[wire].output) {
-    *error = std::string(name) + ": only an input has a bias (sda_in, power, read_data)";
+    *error = shown(name) + ": only an input has a bias (sda_in, power, read_data)";
     return false;
   }
   const int bias = named(kBiasNames, value);
   if (bias < 0) {
-    *error = entry + ": not a bias (" + choices(kBiasNames) + ")";
+    *error = shown(entry) + ": not a bias (" + choices(kBiasNames) + ")";
     return false;
   }
   if (p.bias_given[wire]) {
-    *error = std::string(name) + " is given twice";
+    *error = shown(name) + " is given twice";
     return false;
   }
   p.bias_given[wire] = true;
@@ -111,7 +113,7 @@ bool parse_wire(Parse& p, int wire, std::string_view entry, std::string_view val
                 std::string* error) {
   uint32_t line = 0;
   if (!p.naming.parse(value, &line) || line == kNoLine) {
-    *error = std::string(entry) + ": not " + p.naming.what;
+    *error = shown(entry) + ": not " + p.naming.what;
     return false;
   }
   std::array<uint32_t, kWireCount>& lines = p.wiring.lines;
@@ -133,7 +135,7 @@ bool parse_wire(Parse& p, int wire, std::string_view entry, std::string_view val
 bool parse_entry(Parse& p, std::string_view entry, std::string* error) {
   const size_t eq = entry.find('=');
   if (eq == std::string_view::npos) {
-    *error = "\"" + std::string(entry) + "\" is not " + p.naming.form;
+    *error = "\"" + shown(entry) + "\" is not " + p.naming.form;
     return false;
   }
   const std::string_view name = entry.substr(0, eq);
@@ -142,7 +144,7 @@ bool parse_entry(Parse& p, std::string_view entry, std::string* error) {
   bool known = false;
   if (parse_setting(p, name, value, &known, error)) return true;
   if (!known) {
-    *error = "no wire called \"" + std::string(name) + "\" (the wires are " + all_names() +
+    *error = "no wire called \"" + shown(name) + "\" (the wires are " + all_names() +
              "; the settings sda_drive and WIRE_bias for an input)";
   }
   return false;

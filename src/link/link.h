@@ -31,7 +31,14 @@ struct StopRequest {
 // far it got ("after EEPROM page 5 of 16"). The bus is idle when it is thrown.
 class TransferStopped : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `untouched`: stopped before the transfer's first write, so that the
+  // pager holds what it held before.
+  explicit TransferStopped(const std::string& what, bool untouched = false)
+      : std::runtime_error(what), untouched_(untouched) {}
+  bool untouched() const { return untouched_; }
+
+ private:
+  bool untouched_;
 };
 
 struct Link {
@@ -45,8 +52,9 @@ struct Link {
 // ("after UNIT done of total") when a stop is asked.
 inline void stop_point(const Link& link, const char* unit, int done, int total) {
   if (link.stop == nullptr || link.stop->asked == 0) return;
-  throw TransferStopped("after " + std::string(unit) + " " + std::to_string(done) + " of " +
-                        std::to_string(total));
+  throw TransferStopped(
+      "after " + std::string(unit) + " " + std::to_string(done) + " of " + std::to_string(total),
+      done == 0);
 }
 
 inline void count_byte(Link& link) {

@@ -11,6 +11,8 @@
 namespace k55 {
 
 inline constexpr std::size_t kShownMax = 60;
+// A file's name is shown whole up to the longest the system takes.
+inline constexpr std::size_t kShownNameMax = 4096;
 
 // `text` with control bytes, DEL, C1 controls, bytes that are no UTF-8 and
 // the invisible format marks (U+200B to U+200F, U+202A to U+202E, U+2060

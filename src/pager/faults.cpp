@@ -1,3 +1,4 @@
+#include "model/shown.h"
 #include "pager/virtual_pager.h"
 
 namespace k55::pager {
@@ -53,7 +54,7 @@ std::optional<Faults> Faults::parse(std::string_view text, std::string* error) {
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (name.empty() || set_fault(faults, name)) continue;
     if (error != nullptr)
-      *error = "unknown pager fault \"" + std::string(name) + "\" (valid: " + valid_names() + ")";
+      *error = "unknown pager fault \"" + shown(name) + "\" (valid: " + valid_names() + ")";
     return std::nullopt;
   }
   return faults;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -26,9 +25,11 @@ std::string errno_text() {
 }
 
 // The mode the file has, or the one a new file of the state gets.
-mode_t mode_for(const std::string& target) {
+mode_t mode_for(const HeldFile& file) {
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  if (::fstatat(file.folder.fd(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return st.st_mode & 07777;
+  }
   return kStateFileMode;
 }
 
@@ -36,23 +37,55 @@ std::string in_use_text(const std::string& path) {
   return "pager memory file " + path + " is in use (another k55eedi or k55tool has it)";
 }
 
-}  // namespace
+int open_held(const HeldFile& file, std::string* kind) {
+  return open_regular(file.name, O_RDONLY | O_NOFOLLOW, 0, kind, file.folder.fd());
+}
 
-std::optional<Memory> load_memory_file(const std::string& path, std::string* error) {
+// 0, or the errno of the step that failed.
+int store_whole(const HeldFile& file, const Memory& memory, int* lock_fd) {
+  // The file a link points to is replaced, and keeps its mode.
+  const mode_t mode = mode_for(file);
+  const int dir = file.folder.fd();
+  std::string temp;
+  const int fd = make_temp_at(dir, &temp);
+  if (fd < 0) return errno;
+  bool good =
+      ::fchmod(fd, mode) == 0 && write_all(fd, memory.data(), memory.size()) && ::fsync(fd) == 0;
+  // The new file is locked before it takes the old one's place, so that the
+  // lock never lapses.
+  if (good && lock_fd != nullptr) good = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  good = good && ::renameat(dir, temp.c_str(), dir, file.name.c_str()) == 0;
+  if (!good) {
+    const int cause = errno;
+    ::close(fd);
+    ::unlinkat(dir, temp.c_str(), 0);
+    return cause;
+  }
+  if (lock_fd != nullptr) {
+    if (*lock_fd >= 0) ::close(*lock_fd);
+    *lock_fd = fd;
+  } else if (::close(fd) != 0) {
+    return errno;
+  }
+  // The rename should reach the disk too; the new file is in place either way.
+  sync_folder(file.folder);
+  return 0;
+}
+
+std::optional<Memory> load_held(const HeldFile& file, std::string* error) {
+  const std::string& path = file.path;
   std::string kind;
-  const int fd = open_regular(path, O_RDONLY, 0, &kind);
+  const int fd = open_held(file, &kind);
   if (fd < 0 && !kind.empty()) {
     fail(error, "cannot read pager memory file " + path + ": " + kind + ", not a regular file");
     return std::nullopt;
   }
   if (fd < 0 && errno == ENOENT) {
-    std::string why;
-    if (!make_state_folder(directory_of(path), &why)) {
-      fail(error, "pager memory file " + path + ": " + why);
+    const Memory fresh = as_shipped();
+    if (const int cause = store_whole(file, fresh, nullptr); cause != 0) {
+      fail(error, "cannot write pager memory file " + path + ": " + std::strerror(cause));
       return std::nullopt;
     }
-    const Memory fresh = as_shipped();
-    if (!save_memory_file(path, fresh, error)) return std::nullopt;
     return fresh;
   }
   if (fd < 0) {
@@ -79,64 +112,24 @@ std::optional<Memory> load_memory_file(const std::string& path, std::string* err
     fail(error, "cannot read pager memory file " + path + ": " + std::strerror(read_errno));
     return std::nullopt;
   }
-  // Each store renames a new file into the directory: it must take one.
-  const std::string target = followed(path);
-  if (::access(target.c_str(), W_OK) != 0 || ::access(directory_of(target).c_str(), W_OK) != 0) {
+  // Each store renames a new file into the folder: it must take one.
+  const int dir = file.folder.fd();
+  if (::faccessat(dir, file.name.c_str(), W_OK, 0) != 0 || ::faccessat(dir, ".", W_OK, 0) != 0) {
     fail(error, "pager memory file " + path + " cannot be replaced: " + errno_text());
     return std::nullopt;
   }
   return memory;
 }
 
-namespace {
-
-// 0, or the errno of the step that failed.
-int store_whole(const std::string& path, const Memory& memory, int* lock_fd) {
-  // The file a link points to is replaced, and keeps its mode.
-  const std::string target = followed(path);
-  const mode_t mode = mode_for(target);
-  std::string temp = temp_template(target);
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno;
-  bool good =
-      ::fchmod(fd, mode) == 0 && write_all(fd, memory.data(), memory.size()) && ::fsync(fd) == 0;
-  // The new file is locked before it takes the old one's place, so that the
-  // lock never lapses.
-  if (good && lock_fd != nullptr) good = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  good = good && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!good) {
-    const int cause = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return cause;
-  }
-  if (lock_fd != nullptr) {
-    if (*lock_fd >= 0) ::close(*lock_fd);
-    *lock_fd = fd;
-  } else if (::close(fd) != 0) {
-    return errno;
-  }
-  // The rename should reach the disk too; the new file is in place either way.
-  sync_directory(directory_of(target));
-  return 0;
-}
-
-}  // namespace
-
-bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
-  const int cause = store_whole(path, memory, nullptr);
-  if (cause == 0) return true;
-  fail(error, "cannot write pager memory file " + path + ": " + std::strerror(cause));
-  return false;
-}
-
-int lock_memory_file(const std::string& path, std::string* error, bool* in_use) {
-  const std::string target = followed(path);
+// The file locked for this programme alone: its descriptor, or -1 and a
+// message (and *in_use set when another programme holds it). Never waits.
+int lock_held(const HeldFile& file, std::string* error, bool* in_use) {
+  const std::string& path = file.path;
   // A store renames a new file over the one locked here; the lock then
   // holds the new file, and a lock on the old one counts for nothing.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string kind;
-    const int fd = open_regular(target, O_RDONLY, 0, &kind);
+    const int fd = open_held(file, &kind);
     if (fd < 0) {
       fail(error, "cannot read pager memory file " + path + ": " +
                       (kind.empty() ? errno_text() : kind + ", not a regular file"));
@@ -153,8 +146,9 @@ int lock_memory_file(const std::string& path, std::string* error, bool* in_use) 
     }
     struct stat held {};
     struct stat now {};
-    if (::fstat(fd, &held) == 0 && ::stat(target.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-        held.st_ino == now.st_ino) {
+    if (::fstat(fd, &held) == 0 &&
+        ::fstatat(file.folder.fd(), file.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
       return fd;
     }
     ::close(fd);
@@ -164,11 +158,36 @@ int lock_memory_file(const std::string& path, std::string* error, bool* in_use) 
   return -1;
 }
 
-FilePager::FilePager(const Clock& clock, std::string path, const Memory& memory, Faults faults,
+// The file and the folders on the way to it, judged; missing folders made.
+HeldFile hold_memory_file(const std::string& path, std::string* error) {
+  std::string why;
+  HeldFile file = hold_file(path, true, &why);
+  if (!file.folder) fail(error, "pager memory file " + path + ": " + why);
+  return file;
+}
+
+}  // namespace
+
+std::optional<Memory> load_memory_file(const std::string& path, std::string* error) {
+  const HeldFile file = hold_memory_file(path, error);
+  if (!file.folder) return std::nullopt;
+  return load_held(file, error);
+}
+
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
+  const HeldFile file = hold_memory_file(path, error);
+  if (!file.folder) return false;
+  const int cause = store_whole(file, memory, nullptr);
+  if (cause != 0)
+    fail(error, "cannot write pager memory file " + path + ": " + std::strerror(cause));
+  return cause == 0;
+}
+
+FilePager::FilePager(const Clock& clock, HeldFile file, const Memory& memory, Faults faults,
                      int lock_fd)
-    : path_(std::move(path)), lock_fd_(lock_fd), pager_(clock, memory, faults) {
+    : file_(std::move(file)), lock_fd_(lock_fd), pager_(clock, memory, faults) {
   pager_.on_store([this](const Memory& stored) {
-    const int cause = store_whole(path_, stored, &lock_fd_);
+    const int cause = store_whole(file_, stored, &lock_fd_);
     if (cause != 0) store_error_ = std::strerror(cause);
     return cause == 0;
   });
@@ -184,28 +203,24 @@ std::string FilePager::take_store_error() {
 
 std::unique_ptr<FilePager> FilePager::open(const Clock& clock, const std::string& path,
                                            Faults faults, std::string* error, bool* in_use) {
-  // Another user who may write to either folder could steer every store, and
-  // a programme run as root with it, to a file of their choice.
-  std::string why;
-  const std::string folder = directory_of(path);
-  const std::string target_folder = directory_of(followed(path));
-  if (!make_state_folder(folder, &why) ||
-      (target_folder != folder && !steady_folder(target_folder, &why))) {
-    fail(error, "pager memory file " + path + ": " + why);
-    return nullptr;
-  }
-  remove_stale_temps(target_folder);
+  // Another user who may write to a folder on the way could steer every
+  // store, and a programme run as root with it, to a file of their choice;
+  // each store goes to the folder judged here.
+  HeldFile file = hold_memory_file(path, error);
+  if (!file.folder) return nullptr;
+  remove_stale_temps(file.folder.fd());
   // Made first when missing, so that there is a file to lock.
-  if (!load_memory_file(path, error)) return nullptr;
-  const int lock_fd = lock_memory_file(path, error, in_use);
+  if (!load_held(file, error)) return nullptr;
+  const int lock_fd = lock_held(file, error, in_use);
   if (lock_fd < 0) return nullptr;
   // Read again under the lock: another programme may have stored since.
-  const std::optional<Memory> memory = load_memory_file(path, error);
+  const std::optional<Memory> memory = load_held(file, error);
   if (!memory) {
     ::close(lock_fd);
     return nullptr;
   }
-  return std::unique_ptr<FilePager>(new FilePager(clock, path, *memory, faults, lock_fd));
+  return std::unique_ptr<FilePager>(
+      new FilePager(clock, std::move(file), *memory, faults, lock_fd));
 }
 
 }  // namespace k55::pager

@@ -163,9 +163,10 @@ Attempt program_pager(Link& link, SignalNotice& notice, const StopSignals& signa
     }
   } catch (const TransferStopped& stopped) {
     a.outcome = "interrupted";
-    a.reason = std::string("interrupted ") + stopped.what() +
-               (writing ? ": the pager must be written again"
-                        : ": nothing written, the pager is still to be written");
+    a.reason =
+        std::string("interrupted ") + stopped.what() +
+        (writing && !stopped.untouched() ? ": the pager must be written again"
+                                         : ": nothing written, the pager is still to be written");
     io.err << "\n" << a.reason << "\n";
     return a;
   } catch (const std::exception& e) {  // a failing port, an unplugged board
@@ -190,11 +191,11 @@ struct Summary {
   int64_t in_run = 0;  // verified by this run
 };
 
-void print_summary(const Summary& s, const BatchOptions& o, const std::string& journal, bool done,
-                   Streams io) {
+void print_summary(const Summary& s, const BatchOptions& o, const RunDescription& run,
+                   const std::string& journal, bool done, Streams io) {
   if (o.json) {
     Json json;
-    json["config"] = o.config;
+    json["config"] = run.config;
     json["journal"] = journal;
     json["verified"] = s.box.verified;
     json["skipped"] = s.box.skipped;
@@ -249,13 +250,13 @@ std::string resume_command(const std::string& journal, bool automatic) {
 // A journal of its own in the state folder's runs/, named by the date and
 // time of the start.
 Journal::Opened default_journal(Journal& journal, const Environment& env, std::string* error) {
-  const std::string runs = state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs";
-  if (!make_state_folder(runs, error)) return Journal::Opened::unusable;
+  const HeldFolder runs =
+      make_state_folder(state_dir(env("XDG_STATE_HOME"), env("HOME")) + "/runs", error);
+  if (!runs) return Journal::Opened::unusable;
   const std::string stamp = name_stamp(std::time(nullptr));
   for (int n = 1;; ++n) {
-    const std::string path =
-        runs + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";
-    const Journal::Opened opened = journal.create(path, true, error);
+    const std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".jsonl";
+    const Journal::Opened opened = journal.create_in(runs, name, error);
     if (opened == Journal::Opened::ok || errno != EEXIST || n == 100) return opened;
   }
 }
@@ -372,14 +373,17 @@ Stop Run::go(const std::vector<int64_t>& todo, LinkSetup& setup, const std::stri
     if (!o_.automatic && wait_for_pager(answers, plan_, k, io_) == Next::quit)
       return signal_taken(signals_) ? Stop::signal : Stop::quit;
     std::optional<int64_t> off;
-    if (i > 0) {
-      if (!setup.connect_next(&error)) {
+    // Pager k of a box of virtual pagers is its file k + 1, so that a resume
+    // into the same box takes up the pagers its journal names.
+    const int file = static_cast<int>(k + 1);
+    if (i > 0 || setup.box_pager != file) {
+      if (!setup.connect_box(file, i > 0, &error)) {
         io_.err << "k55tool: " << error << "\n";
         return Stop::trouble;
       }
-      if (!setup.box.empty()) tell_link(setup, io_);
-      off = todo[i - 1];
+      if (!setup.box.empty() && i > 0) tell_link(setup, io_);
     }
+    if (i > 0) off = todo[i - 1];
     const Stop stop = pager(k, off, setup, backups, answers, meter);
     if (stop != Stop::none) return stop;
   }
@@ -435,8 +439,8 @@ int start_journal(const BatchOptions& o, const Environment& env, const Plan& pla
     io.err << "resuming at pager " << todo.front() + 1 << "\n";
     return kDone;
   }
-  const Journal::Opened opened = o.journal.empty() ? default_journal(journal, env, &error)
-                                                   : journal.create(o.journal, false, &error);
+  const Journal::Opened opened =
+      o.journal.empty() ? default_journal(journal, env, &error) : journal.create(o.journal, &error);
   if (opened != Journal::Opened::ok) {
     io.err << "k55tool: " << error << "\n";
     return opened_status(opened);
@@ -489,8 +493,9 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   const std::vector<int64_t> todo = pagers_to_do(plan, state, io);
   if (o.resume && todo.empty()) {
     if (o.json) {
-      print_summary({count_box(plan.run.count, state.last), plan.run.count, 0}, o, o.journal, true,
-                    io);
+      // The whole run, each of its pagers verified before.
+      print_summary({count_box(plan.run.count, state.last), plan.run.count, 0}, o, plan.run,
+                    o.journal, true, io);
     } else {
       io.out << "batch: every pager of the run is verified; nothing to do\n";
     }
@@ -504,8 +509,8 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   History history(history_file(default_pager_file(env)));
   batch.history = &history;
   bool in_use = false;
-  std::unique_ptr<LinkSetup> setup =
-      open_link(env, &error, &in_use, "k55tool", port_notice(io.err));
+  std::unique_ptr<LinkSetup> setup = open_link(env, &error, &in_use, "k55tool", port_notice(io.err),
+                                               static_cast<int>(todo.front() + 1));
   Stop stop = Stop::trouble;
   if (!setup) {
     io.err << "k55tool: " << error << "\n";
@@ -517,7 +522,7 @@ int batch_command(const BatchOptions& o, const Environment& env, std::istream& i
   }
   const Summary summary{count_box(plan.run.count, batch.last), plan.run.count, batch.verified_now};
   const bool done = summary.box.verified == plan.run.count;
-  print_summary(summary, o, journal.path(), done && stop == Stop::none, io);
+  print_summary(summary, o, plan.run, journal.path(), done && stop == Stop::none, io);
   if (!done || stop != Stop::none)
     io.err << "To go on: " << resume_command(journal.path(), o.automatic) << "\n";
   if (stop == Stop::signal || signal_taken(signals)) return signal_status(signals);

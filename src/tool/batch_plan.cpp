@@ -4,10 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "codec/pagernum.h"
+#include "files/durable.h"
 #include "tool/common.h"
 
 namespace k55 {
@@ -118,6 +117,16 @@ std::string numbers_line(const Numbers& numbers) {
   return line;
 }
 
+bool read_numbers_text(const std::string& path, std::string* text, std::string* error) {
+  std::string why;
+  if (read_small_file(path, kMostListBytes, text, &why)) return true;
+  *error = "cannot read " + path + ": " + why;
+  if (why.rfind("larger", 0) == 0) {
+    *error += "; a list of " + std::to_string(kMaxPagers) + " pagers is far smaller";
+  }
+  return false;
+}
+
 bool load_run_config(const std::string& path, RunDescription& run, Streams io) {
   Images img;
   if (!load_read_side(path, img, io)) return false;
@@ -127,18 +136,9 @@ bool load_run_config(const std::string& path, RunDescription& run, Streams io) {
 }
 
 int read_numbers_list(const std::string& path, NumbersList& list, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return kTrouble;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return kTrouble;
-  }
-  *error = parse_numbers_list(text.str(), path, list);
+  std::string text;
+  if (!read_numbers_text(path, &text, error)) return kTrouble;
+  *error = parse_numbers_list(text, path, list);
   if (!error->empty()) return kRefused;
   if (static_cast<int64_t>(list.pagers.size()) > kMaxPagers) {
     *error = path + " line " + std::to_string(list.lines[kMaxPagers]) + ": more than " +

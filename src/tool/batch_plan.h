@@ -21,6 +21,9 @@ namespace k55 {
 inline constexpr int64_t kMaxPagers = 100000;
 inline constexpr int64_t kLargestNumber = 9999999;  // seven digits
 inline constexpr int64_t kFrames = 8;               // a number's frame is its lowest 3 bits
+// The longest numbers list read: room for kMaxPagers lines of a spreadsheet's
+// columns.
+inline constexpr size_t kMostListBytes = 16 << 20;
 
 // The numbers of one pager's active addresses: address (0 to 3) to number.
 using Numbers = std::map<int, int64_t>;
@@ -56,6 +59,10 @@ struct Plan {
 // The configuration's bytes into `run`; false, told on io.err, when the file
 // cannot be read.
 bool load_run_config(const std::string& path, RunDescription& run, Streams io);
+// The text of the numbers list at `path`: a regular file of at most
+// kMostListBytes, so that neither a device nor a FIFO is read or waited on.
+// False, with the reason in *error.
+bool read_numbers_text(const std::string& path, std::string* text, std::string* error);
 // The numbers list at `path` (its text as parse_numbers_list takes it). 0;
 // else the exit status with the reason in *error, naming every line at fault.
 int read_numbers_list(const std::string& path, NumbersList& list, std::string* error);

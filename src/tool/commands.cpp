@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "model/shown.h"
 #include "tool/nearest.h"
 
 namespace k55 {
@@ -60,7 +61,7 @@ void take_option(const std::vector<std::string>& args, size_t* i, const Option& 
   if (wanted.empty()) {
     p.values[name] = value;
   } else {
-    p.problem = command + ": " + name + " takes " + wanted + ", not '" + value + "'";
+    p.problem = command + ": " + name + " takes " + wanted + ", not '" + shown(value) + "'";
   }
 }
 
@@ -104,7 +105,8 @@ Parsed parse(const std::vector<std::string>& args, const Command& command) {
     } else if (a == "--force" || a == "--json") {
       p.problem = name + ": takes no " + a;
     } else if (a.size() > 1 && a[0] == '-') {
-      p.problem = name + ": unknown option '" + a + "'" + did_you_mean(a, option_names(command));
+      p.problem =
+          name + ": unknown option '" + shown(a) + "'" + did_you_mean(a, option_names(command));
     } else {
       p.words.push_back(a);
     }

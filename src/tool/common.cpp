@@ -82,12 +82,8 @@ bool load_file(const std::string& path, Images& img, Streams io, long long* size
     return true;
   }
   const int cause = errno;
-  struct stat st;
-  std::string why = cause != 0 ? std::strerror(cause) : "read failed";
-  if (cause == 0 && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    why = kind_of(st.st_mode) + ", not a regular file";
-  }
-  io.err << "k55tool: cannot read " << path << ": " << why << "\n";
+  const std::string why = load_failure(path, cause);
+  io.err << "k55tool: cannot read " << shown(path, kShownNameMax) << ": " << why << "\n";
   if (cause == ENOENT) {
     if (const std::string other = in_other_letters(path); !other.empty()) {
       io.err << "k55tool: note: " << shown(other)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "files/history.h"
 #include "files/json_text.h"
@@ -70,31 +73,46 @@ std::string calendar_fault(const std::string& text) {
 }
 
 int history_command(const std::string& path, const HistoryFilter& filter, bool json, Streams io) {
-  std::vector<int> damaged;
   std::string error;
-  const auto lines = read_history(path, &damaged, &error);
-  if (!lines) {
+  std::vector<int> damaged;
+  int64_t listed = 0;
+  // --json answers one document: what it lists is kept until the end; the
+  // text is written line by line.
+  Json transfers = Json::array();
+  // A line that does not hold the number as a JSON text cannot be one of
+  // its transfers: it is passed over unparsed.
+  const std::string quoted = "\"" + filter.pn + "\"";
+  const auto holds_number = [&quoted](std::string_view text) {
+    return text.find(quoted) != std::string_view::npos;
+  };
+  const bool read = each_history_line(
+      path, filter.pn.empty() ? std::function<bool(std::string_view)>() : holds_number,
+      [&](HistoryLine&& line) {
+        if (!wanted(line, filter)) return;
+        ++listed;
+        if (json) {
+          transfers.push_back(history_json(line));
+        } else {
+          io.out << text_of(line) << "\n";
+        }
+      },
+      &damaged, &error);
+  if (!read) {
     io.err << "k55tool: " << error << "\n";
     return kTrouble;
   }
   for (const int n : damaged) {
     io.err << "note: history " << path << " line " << n << " is no transfer's line; passed over\n";
   }
-  std::vector<const HistoryLine*> listed;
-  for (const HistoryLine& line : *lines)
-    if (wanted(line, filter)) listed.push_back(&line);
   if (json) {
     Json out;
     out["history"] = path;
-    out["transfers"] = Json::array();
-    for (const HistoryLine* line : listed) out["transfers"].push_back(history_json(*line));
-    out["ok"] = !listed.empty();
+    out["transfers"] = std::move(transfers);
+    out["ok"] = listed > 0;
     io.out << json_text(out) << "\n";
-  } else {
-    for (const HistoryLine* line : listed) io.out << text_of(*line) << "\n";
   }
-  if (listed.empty() && !json) io.err << "k55tool: no transfer in " << path << " matches\n";
-  return listed.empty() ? kRefused : kDone;
+  if (listed == 0 && !json) io.err << "k55tool: no transfer in " << path << " matches\n";
+  return listed == 0 ? kRefused : kDone;
 }
 
 }  // namespace k55

@@ -1,6 +1,7 @@
 #include "tool/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
@@ -96,6 +97,12 @@ bool run_of(const json& j, RunDescription& run) {
 
 // A kill while the first line was being written leaves part of it and no
 // whole line: no run was started, and the journal can be begun again.
+// Whether the text begins with a journal's first line.
+bool holds_run(const std::string& text) {
+  const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
+  return text.compare(0, head.size(), head) == 0;
+}
+
 bool header_cut_off(const std::string& text) {
   const std::string head = std::string("{\"journal\":\"") + kKind + "\"";
   return text.find('\n') == std::string::npos && text.size() >= head.size() &&
@@ -138,31 +145,55 @@ std::string header_line(const RunDescription& run) {
   return json_text(out) + "\n";
 }
 
-Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode, std::string* error) {
-  path_ = path;
+Journal::Opened Journal::open(const std::string& path, int flags, mode_t mode,
+                              const HeldFolder* in_state, std::string* error) {
+  path_ = in_state != nullptr ? in_state->file(path) : path;
   std::string why;
-  switch (file_.open(path, flags, mode, JsonLines::Lock::refuse, &why)) {
+  // A journal of the state folder is reached through the folder judged; one
+  // given by name may lie in a shared folder, where another user could have
+  // put a link or a file of theirs: neither is taken.
+  const JsonLines::Opened opened =
+      file_.open(path, flags | O_NOFOLLOW, mode, JsonLines::Lock::refuse, &why, in_state);
+  struct stat st {};
+  switch (opened) {
     case JsonLines::Opened::ok:
+      if (in_state == nullptr && !owned_alone(file_.fd(), path_, "journal", error)) {
+        file_.close();
+        return Opened::unusable;
+      }
       return Opened::ok;
     case JsonLines::Opened::in_use:
-      *error = "journal " + path + " is in use by another run" +
+      *error = "journal " + path_ + " is in use by another run" +
                (why.empty() ? std::string() : " (" + why + ")") + "; nothing written";
       return Opened::in_use;
     case JsonLines::Opened::unlockable:
-      *error = "cannot lock journal " + path + ": " + why;
+      *error = "cannot lock journal " + path_ + ": " + why;
       return Opened::unusable;
     case JsonLines::Opened::unusable:
+      if (errno == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        *error = "journal " + path_ +
+                 " is a symbolic link, which could lead anywhere: name the journal itself";
+        return Opened::unusable;
+      }
       break;
   }
-  *error = "cannot use journal " + path + ": " + why;
+  *error = "cannot use journal " + path_ + ": " + why;
   return Opened::unusable;
 }
 
-Journal::Opened Journal::create(const std::string& path, bool in_state, std::string* error) {
+Journal::Opened Journal::create(const std::string& path, std::string* error) {
+  return begin(open(path, O_CREAT, 0644, nullptr, error), error);
+}
+
+Journal::Opened Journal::create_in(const HeldFolder& runs, const std::string& name,
+                                   std::string* error) {
   // A journal of the state folder is a new file of its own, as its other files are.
-  const Opened opened = in_state ? open(path, O_CREAT | O_EXCL | O_NOFOLLOW, kStateFileMode, error)
-                                 : open(path, O_CREAT, 0644, error);
+  return begin(open(name, O_CREAT | O_EXCL, kStateFileMode, &runs, error), error);
+}
+
+Journal::Opened Journal::begin(Opened opened, std::string* error) {
   if (opened != Opened::ok) return opened;
+  const std::string& path = path_;
   constexpr size_t kMost = 1 << 20;  // more than any first line
   std::string text;
   std::string why;
@@ -172,7 +203,11 @@ Journal::Opened Journal::create(const std::string& path, bool in_state, std::str
   }
   if (text.empty()) return Opened::ok;
   if (text.size() > kMost || !header_cut_off(text)) {
-    *error = "journal " + path + " already holds a run; --resume " + path + " continues it";
+    *error = holds_run(text)
+                 ? "journal " + path + " already holds a run; --resume " + path + " continues it"
+                 : path +
+                       " is not the journal of a k55tool batch run, and is kept as it is: "
+                       "give --journal a new file";
     return Opened::unusable;
   }
   if (!file_.clear(&why)) {
@@ -183,7 +218,7 @@ Journal::Opened Journal::create(const std::string& path, bool in_state, std::str
 }
 
 Journal::Opened Journal::reopen(const std::string& path, std::string* text, std::string* error) {
-  const Opened opened = open(path, 0, 0, error);
+  const Opened opened = open(path, 0, 0, nullptr, error);
   if (opened != Opened::ok) return opened;
   std::string why;
   if (!file_.read(text, std::string::npos, &why)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/json_lines.h"
+#include "files/state_path.h"
 #include "tool/batch_plan.h"
 #include "tool/tool.h"
 
@@ -41,11 +42,13 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
 
   // A journal for a new run: a regular file, new, empty or holding only a
-  // first line cut off, locked; one
-  // `in_state` (the state folder's runs/) is a new file, its owner's alone.
-  // *error says why not.
-  Opened create(const std::string& path, bool in_state, std::string* error);
-  // An existing journal to continue, locked, with its whole text.
+  // first line cut off, locked; *error says why not. A journal given by name
+  // is no symbolic link, and is the user's and written by no one else.
+  Opened create(const std::string& path, std::string* error);
+  // The same as a new file `name` of the state folder's `runs`, its owner's alone.
+  Opened create_in(const HeldFolder& runs, const std::string& name, std::string* error);
+  // An existing journal to continue, locked, with its whole text; the
+  // rules of a journal given by name hold.
   Opened reopen(const std::string& path, std::string* text, std::string* error);
   // One line, whole and synced to the disk, or false with the system's
   // reason ("No space left on device").
@@ -53,7 +56,9 @@ class Journal {
   const std::string& path() const { return path_; }
 
  private:
-  Opened open(const std::string& path, int flags, mode_t mode, std::string* error);
+  Opened open(const std::string& path, int flags, mode_t mode, const HeldFolder* in_state,
+              std::string* error);
+  Opened begin(Opened opened, std::string* error);
 
   JsonLines file_;
   std::string path_;

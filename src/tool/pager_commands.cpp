@@ -58,7 +58,7 @@ std::string checked_read(Link& link, Images& img, Streams io) {
     read_pager(link, img, nullptr);
   } catch (const TransferStopped& stopped) {
     rest_after_stop(link);
-    throw TransferStopped(std::string("in the read, ") + stopped.what());
+    throw TransferStopped(std::string("in the read, ") + stopped.what(), true);
   }
   rest_lines(link);
   const std::string nobody = nothing_answered(img);
@@ -79,7 +79,8 @@ TransferOutcome write_pager(Link& link, Images& img, Streams io) {
   } catch (const TransferStopped& stopped) {
     rest_after_stop(link);
     if (!verifying) throw;
-    throw TransferStopped(std::string("in the verification, ") + stopped.what());
+    throw TransferStopped(std::string("in the verification, ") + stopped.what(),
+                          stopped.untouched());
   }
   rest_lines(link);
   // A read-back that looks like a chip that did not answer is no proof,

@@ -9,6 +9,7 @@
 #include "codec/pagernum.h"
 #include "codec/validate.h"
 #include "model/settings.h"
+#include "model/shown.h"
 #include "tool/carried.h"
 #include "tool/common.h"
 #include "tool/nearest.h"
@@ -120,21 +121,21 @@ int folder_of(const std::string& key) {
 int apply(Record& rec, const std::string& assignment, std::vector<int>& folders, Streams io) {
   const size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0) {
-    io.err << "k55tool: " << assignment << ": not KEY=VALUE\n";
+    io.err << "k55tool: " << shown(assignment) << ": not KEY=VALUE\n";
     return kTrouble;
   }
   const std::string key = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
   std::optional<Setting> s = find_setting(rec, key);
   if (!s || !s->editable) {
-    io.err << "k55tool: " << key << ": no such setting" << did_you_mean(key, setting_keys())
+    io.err << "k55tool: " << shown(key) << ": no such setting" << did_you_mean(key, setting_keys())
            << " (k55tool --help names them)\n";
     return kTrouble;
   }
   const std::string problem =
       s->text != nullptr ? assign_text(*s, value) : assign_choice(*s, value);
   if (!problem.empty()) {
-    io.err << "k55tool: refused, " << assignment << ": " << problem << "\n";
+    io.err << "k55tool: refused, " << shown(assignment) << ": " << problem << "\n";
     return kRefused;
   }
   const int folder = folder_of(key);

@@ -16,6 +16,7 @@
 #include "files/json_text.h"
 #include "files/time_stamp.h"
 #include "model/settings.h"
+#include "model/shown.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/common.h"
@@ -464,7 +465,8 @@ int run_tool(const std::vector<std::string>& args, Streams io, const Environment
   }
   const Command* command = command_named(name);
   if (command == nullptr) {
-    return usage(io, "unknown command '" + name + "'" + did_you_mean(name, first_words(kCommands)));
+    return usage(
+        io, "unknown command '" + shown(name) + "'" + did_you_mean(name, first_words(kCommands)));
   }
   const Parsed p = parse(args, *command);
   if (p.help) {

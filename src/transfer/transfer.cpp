@@ -45,10 +45,14 @@ bool write_and_verify(Link& link, Images& img, CommandObserver* observer) {
   reset_5001(link);
   ini_pin(link);
   wr_page(link, img.databufout, 0);
-  write_all_arrays(link, img);
-  if (observer) observer->verifying();
-  rd_page(link, img.databufin, 0);
-  read_all_arrays(link, img);
+  try {
+    write_all_arrays(link, img);
+    if (observer) observer->verifying();
+    rd_page(link, img.databufin, 0);
+    read_all_arrays(link, img);
+  } catch (const TransferStopped& stopped) {
+    throw TransferStopped(stopped.what());  // the EEPROM is written
+  }
   if (observer) observer->write_verified(img);
   release_pin(link);
   settle(link);
@@ -67,8 +71,12 @@ bool write_arrays_and_verify(Link& link, Images& img, CommandObserver* observer)
   begin(observer, 0, 2 * 3 * kArrayBytes);
   reset_5001(link);
   write_all_arrays(link, img);
-  if (observer) observer->verifying();
-  read_all_arrays(link, img);
+  try {
+    if (observer) observer->verifying();
+    read_all_arrays(link, img);
+  } catch (const TransferStopped& stopped) {
+    throw TransferStopped(stopped.what());  // the arrays are written
+  }
   settle(link);
   if (observer) observer->write_verified(img);
   return arrays_verified(img);

@@ -79,7 +79,10 @@ TEST_F(LinkSetupTest, DefaultIsTheVirtualPagerOnVirtualTime) {
   EXPECT_EQ(&setup->link().cable, static_cast<Cable*>(setup->pager()));
   setup.reset();  // one programme at a time on a pager
   vars["K55EEDI_PORT"] = "sim";
-  EXPECT_TRUE(open(&error)) << error;
+  vars["K55EEDI_CLOCK"] = "sim";
+  setup = open(&error);
+  ASSERT_TRUE(setup) << error;
+  EXPECT_NE(dynamic_cast<VirtualClock*>(setup->clock.get()), nullptr);
 }
 
 // A state folder below one that another user may write to could be theirs
@@ -160,6 +163,8 @@ TEST_F(LinkSetupTest, BadSettingsAreRefusedWithTheReason) {
   };
   const Case cases[] = {
       {"K55EEDI_PORT", "lpt1", "K55EEDI_PORT=lpt1: not a port"},
+      {"K55EEDI_PORT", "", "K55EEDI_PORT is set but empty: name the port"},
+      {"K55EEDI_PORT", "lpt\033]0;PWNED\007", "K55EEDI_PORT=lpt\\x1B]0;PWNED\\x07: not a port"},
       {"K55EEDI_PORT", "/dev/parport-none-here", "/dev/parport-none-here: no such device"},
       {"K55EEDI_PORT", "/dev/gpiochip-none-here", "/dev/gpiochip-none-here: no such GPIO chip"},
       {"K55EEDI_PORT", "gpio:no-such-label", "gpio:no-such-label: no GPIO chip has the label"},

@@ -3,6 +3,7 @@
 #include "app/status_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,9 +51,13 @@ TEST(StatusLine, AWriteShowsItsProgressToTheLastCellAndIsVerified) {
   ASSERT_EQ(w.rig.text(24, 2, 17), " Verifying...ok!");
   EXPECT_EQ(w.shown.front(), " Link: virtual pager");
   EXPECT_EQ(w.shown.at(1), " [....................]  EEPROM 0/256 bytes  arrays 0/228 cells");
-  EXPECT_NE(std::find(w.shown.begin(), w.shown.end(),
-                      " [####################]  EEPROM 256/256 bytes  arrays 228/228 cells"),
-            w.shown.end());
+  const auto full =
+      std::find(w.shown.begin(), w.shown.end(),
+                " [####################]  EEPROM 256/256 bytes  arrays 228/228 cells");
+  ASSERT_NE(full, w.shown.end());
+  // The bytes are done first (the read-back's arrays come last): the bar
+  // stays until the cells are done too.
+  for (auto at = w.shown.begin() + 1; at != full; ++at) EXPECT_EQ(at->rfind(" [", 0), 0u) << *at;
   EXPECT_EQ(w.status.text(), " Verified. Link: virtual pager");
 }
 
@@ -171,6 +176,12 @@ TEST_F(StatusLineFiles, NamesWhatWasSavedOrLoadedAndWhyNot) {
   // The message line keeps its own words; the status line says why.
   ASSERT_EQ(w.rig.text(24, 2, 34), " Loading file... load file error!");
   EXPECT_EQ(w.status.text(), " Cannot load NOFILE: No such file or directory");
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  w.rig.keys({key::Enter, key::F4});
+  w.rig.type("fifo");
+  w.rig.keys({key::Enter});
+  EXPECT_EQ(w.status.text(),
+            " Cannot load FIFO: a FIFO, not a regular file: give a configuration file");
   w.rig.keys({key::Enter, key::F3});
   w.rig.type("nodir/cfg");
   w.rig.keys({key::Enter});
@@ -386,6 +397,12 @@ TEST_F(StatusLineHistory, EveryTransferOfBothModesIsKept) {
 TEST_F(StatusLineHistory, AHistoryThatCannotBeWrittenIsToldOnceOnTheStatusLine) {
   std::filesystem::create_directory("history.jsonl");
   History history("history.jsonl");
+  std::filesystem::create_symlink("history.jsonl", "linked.jsonl");
+  History linked("linked.jsonl");
+  linked.append({.programme = "k55eedi", .command = "F1", .outcome = "verified"});
+  EXPECT_EQ(linked.take_problem(),
+            "cannot open linked.jsonl: a symbolic link, which a file of the state folder never is: "
+            "put the file itself there");
   Watched w;
   w.kept.keep_history(&history, "k55eedi", "virtual pager");
   w.rig.start();

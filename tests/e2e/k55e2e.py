@@ -1212,6 +1212,15 @@ def scenario_batch(env):
     deadline = time.monotonic() + 60
     while not started(2) and time.monotonic() < deadline and first.poll() is None:
         time.sleep(POLL)
+    # A second k55tool on the journal while the first runs is refused at once,
+    # naming the first, and writes nothing.
+    before = lines()
+    second = subprocess.run([env.tool, "batch", "--resume", journal], input="\n", env=tool_env("box3"),
+                            capture_output=True, text=True, timeout=30)
+    check(second.returncode == 1 and "journal %s is in use by another run (process %d); nothing written"
+          % (journal, first.pid) in second.stderr, "a second run on the journal: %d %r" % (second.returncode, second.stderr))
+    check(not os.path.exists(os.path.join(env.root, "box3")), "the second run on the journal touched its box")
+    check(lines()[:len(before)] == before, "the second run on the journal changed it")
     first.kill()
     first.wait()
     cut = [json.loads(line) for line in lines()[1:]]
@@ -1232,12 +1241,13 @@ def scenario_batch(env):
         want = {"address[%d].pn" % a: "%07d" % (1500000 + 8 * a + 32 * k) for a in range(4)}
         check(r["outcome"] == "verified" and r["numbers"] == want, "journal line of pager %d: %r" % (k, r))
         check(os.path.exists(r["backup"]), "no backup %s" % r["backup"])
-    # Pager 3 was cut off on the cable in box 1; the resumed run put pager 3 on
-    # the first pager of box 2.
-    shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0001.bin"), "--json"],
+    # Pager 3 was cut off on the cable in box 1; the resumed run put it on its
+    # own file of box 2, the third, and made none for the pagers done before.
+    shown = subprocess.run([env.tool, "show", os.path.join(env.root, "box2", "0003.bin"), "--json"],
                            capture_output=True, text=True, timeout=30)
     values = {s["key"]: s["value"] for s in json.loads(shown.stdout)["settings"]}
-    check(values["address[1].pn"] == "1500064", "box 2 pager 1 holds %s" % values["address[1].pn"])
+    check(values["address[1].pn"] == "1500064", "box 2 pager 3 holds %s" % values["address[1].pn"])
+    check(not os.path.exists(os.path.join(env.root, "box2", "0001.bin")), "box 2 has a file of pager 1")
 
 
 def scenario_batch_signals(env):
@@ -1297,13 +1307,15 @@ def scenario_batch_signals(env):
     check(go_on == "k55tool batch --resume " + journal, "to go on: %r" % go_on)
 
     # A second Ctrl+C on the resumed run: pager 2 stops at a page boundary and
-    # is to be written again.
+    # is to be written again (nothing of it written when the stop came before
+    # its first page).
     status, out, err = interrupted(shlex.split(go_on)[1:], {"K55EEDI_PAGER": box}, 2)
     check(status == 130, "two Ctrl+C: status %d, %r" % (status, err))
     with open(journal) as f:
         last = json.loads(f.read().splitlines()[-1])
     check(last["pager"] == 1 and last["outcome"] == "interrupted", "two Ctrl+C: %r" % last)
-    check(re.fullmatch(r"interrupted after (EEPROM page \d+ of 16|array frame \d of 3): the pager must be written again",
+    check(re.fullmatch(r"interrupted after (EEPROM page 0 of 16: nothing written, the pager is still to be written|"
+                       r"(EEPROM page [1-9]\d* of 16|array frame \d of 3): the pager must be written again)",
                        last["reason"]), "two Ctrl+C: %r" % last)
     check(re.search(r"^To go on: " + re.escape(go_on) + "$", err, re.M), "two Ctrl+C: %r" % err)
 
@@ -1647,6 +1659,29 @@ def gpio_boards(env, written, shipped):
     check(r.returncode == 0 and at_rest(env) in r.stderr, "a chip that keeps its lines: %d %r" % (r.returncode, r.stderr))
     check("k55tool: warning: /dev/gpiochip0 is other-chip, not a chip the default wiring was made for; "
           "on a Raspberry Pi 5 the header's chip is pinctrl-rp1" in r.stderr, "no warning for other-chip: %r" % r.stderr)
+
+    # An emergency end (SIGQUIT) in the middle of a write leaves the lines at
+    # rest too, on a chip that keeps freed lines as they were last set.
+    trace = os.path.join(env.root, "quit.vcd")
+    quit_run = subprocess.Popen([env.standin, "--chip", "other-chip", "--", env.tool, "write", written], cwd=env.work,
+                                env=env.process_env({"K55EEDI_TRACE": trace}), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + STANDIN_WAIT
+    while not (os.path.exists(trace) and len(vcd_changes(trace)) > 500):
+        check(time.monotonic() < deadline and quit_run.poll() is None, "the write on other-chip did not get going")
+        time.sleep(POLL)
+    tool = [pid for pid in children_of(quit_run.pid) if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(env.tool)]
+    check(len(tool) == 1, "k55tool is not the stand-in's child: %s" % children_of(quit_run.pid))
+    os.kill(tool[0], signal.SIGQUIT)
+    err = quit_run.communicate(timeout=30)[1]
+    check(quit_run.returncode == 128 + signal.SIGQUIT and at_rest(env) in err,
+          "SIGQUIT mid-write on a chip that keeps its lines: %d %r" % (quit_run.returncode, err))
+
+    # A line as high as the chip's count of lines is past its last one.
+    r = run([], [env.tool, "probe"], {"K55EEDI_GPIO": DEFAULT_GPIO.replace("reset=17", "reset=54")})
+    check(r.returncode == 2 and "reset" in r.stderr and "is not on this chip, which has 54 lines (0 to 53)" in r.stderr
+          and "gpio-standin: /dev/gpiochip0 released" not in r.stderr,
+          "a line equal to the chip's count: %d %r" % (r.returncode, r.stderr))
 
     r = run(["--device", "/dev/gpiochip4", "--chip", "pinctrl-rp1"], ["env", "K55EEDI_PORT=gpio:pinctrl-rp1", env.tool, "probe"])
     check(r.returncode == 0 and "link: /dev/gpiochip4 pinctrl-rp1, 54 lines, default wiring\n" in r.stderr

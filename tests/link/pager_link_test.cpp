@@ -188,6 +188,12 @@ TEST(PagerLink, AStopIsTakenAtThePageOrFrameBoundaryAfterIt) {
     } catch (const TransferStopped& stopped) {
       EXPECT_STREQ(stopped.what(), c.what);
     }
+    // No frame is begun after the last whole one.
+    int frames = 0;
+    for (const pager::LogEntry& e : b.pager.log().entries()) {
+      if (e.event == pager::Event::frame_write || e.event == pager::Event::frame_ignored) ++frames;
+    }
+    EXPECT_EQ(frames, c.new_arrays);
     release_pin(b.link);
     reset_5001(b.link);
     const pager::Memory& held = b.pager.memory();

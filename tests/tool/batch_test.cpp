@@ -1,8 +1,10 @@
 // batch: whole production runs on a box of virtual pagers, with the journal,
 // a pager that fails and is tried again, and a run cut off and resumed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,9 +95,10 @@ TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
   // The closing line counts the whole box, the pagers done before too.
   EXPECT_EQ(rest.out,
             "batch: 10 verified (6 in this run), 0 skipped, 0 not done, of pagers 1 to 10\n");
-  // The pagers left in the box are the resumed run's.
-  EXPECT_EQ(number_in(box_file("box2", 1), 0), pn(1000000 + 4 * kApart));
-  EXPECT_EQ(number_in(box_file("box2", 6), 0), pn(1000000 + 9 * kApart));
+  // The pagers left in the box are the resumed run's, each its pager's file.
+  EXPECT_EQ(number_in(box_file("box2", 5), 0), pn(1000000 + 4 * kApart));
+  EXPECT_EQ(number_in(box_file("box2", 10), 0), pn(1000000 + 9 * kApart));
+  EXPECT_FALSE(exists(box_file("box2", 1)));
 
   // The cut line stays on a line of its own; every pager is verified once.
   std::ifstream in(path("run.jsonl"));
@@ -104,7 +107,7 @@ TEST_F(BatchTest, ARunCutOffResumesFromItsJournalAlone) {
   for (std::string line; std::getline(in, line); ++lines) {
     const std::optional<Json> j = JsonReader::parse(line);
     if (lines == 9) {
-      EXPECT_FALSE(j) << line;
+      EXPECT_EQ(line, R"({"time":"2026-12-24T21:30:46Z","pag)");
       continue;
     }
     ASSERT_TRUE(j) << line;
@@ -147,8 +150,9 @@ TEST_F(BatchTest, APagerSkippedOrARunStoppedIsNeverCountedDone) {
       << rest.err;
   EXPECT_EQ(rest.out,
             "batch: 4 verified (2 in this run), 0 skipped, 0 not done, of pagers 1 to 4\n");
-  EXPECT_EQ(number_in("box2/0001.bin", 0), "2004032");
-  EXPECT_EQ(number_in("box2/0002.bin", 0), "2004096");
+  EXPECT_EQ(number_in("box2/0002.bin", 0), "2004032");
+  EXPECT_EQ(number_in("box2/0004.bin", 0), "2004096");
+  EXPECT_FALSE(exists("box2/0001.bin"));
   EXPECT_FALSE(exists("box2/0003.bin"));
 }
 
@@ -371,6 +375,8 @@ TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) 
   };
   const Case cases[] = {
       {good + "2005032 2005040 2005048\n", "line 2: 3 numbers for the 4 active addresses"},
+      {good + "2005032 2005040 2005048 2005056 2005064\n",
+       "line 2: 5 numbers for the 4 active addresses"},
       {good + "2005032 2005040 20050x8 2005056\n",
        "line 2: '20050x8' is no pager number (up to seven digits)"},
       {good + "2005032 2005040 20050480 2005056\n", "line 2: '20050480' is no pager number"},
@@ -399,6 +405,61 @@ TEST_F(BatchTest, AListIsCheckedBeforeAnythingIsWrittenAndARefusalNamesItsLine) 
   const Output missing = batch({"--numbers", path("none.txt")}, "\n");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read " + path("none.txt")), std::string::npos) << missing.err;
+}
+
+// Only a regular file of a list's size is read: a device would be read
+// without end, and a FIFO with no writer would wait for ever.
+TEST_F(BatchTest, AListThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::ofstream(path("huge.txt")) << "2005000 2005008 2005016 2005024\n";
+  std::filesystem::resize_file(path("huge.txt"), kMostListBytes + 1);
+  struct Case {
+    std::string list;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "cannot read /dev/zero: a device, not a regular file"},
+      {path("fifo"), "cannot read " + path("fifo") + ": a FIFO, not a regular file"},
+      {path(""), "a folder, not a regular file"},
+      {path("huge.txt"), "cannot read " + path("huge.txt") + ": larger than " +
+                             std::to_string(kMostListBytes) + " bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const Output o = batch({"--numbers", c.list, "--dry-run"}, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
+}
+
+// A run resumed into the same box of virtual pagers leaves each pager's file
+// holding that pager: the box is the run's pagers, as the journal names them.
+TEST_F(BatchTest, AResumeIntoTheSameBoxKeepsEachPagerInItsOwnFile) {
+  const std::vector<std::string> run{"--count", "4",         "--step",
+                                     "32",      "--journal", path("run.jsonl")};
+  const Output first = batch(run, "\n\n");
+  ASSERT_EQ(first.out, "batch: 2 verified, 0 skipped, 2 not done, of pagers 1 to 4\n") << first.err;
+  const Output rest = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box"));
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("pager " + std::to_string(k));
+    EXPECT_EQ(number_in(box_file("box", k + 1), 0), pn(kFirst + kApart * k));
+  }
+  EXPECT_FALSE(exists(box_file("box", 5)));
+}
+
+// Enter at the question after a pager that was not done does what the
+// prompt's default says: the pager is tried again.
+TEST_F(BatchTest, EnterAtTheRetryQuestionRetries) {
+  std::filesystem::create_directories(path("box"));
+  std::ofstream(path("box/0002.faults")) << "flip\n";
+  const Output o =
+      batch({"--count", "2", "--step", "32", "--journal", path("run.jsonl")}, "\n\n\n");
+  EXPECT_NE(o.err.find("Pager 2 not done: r retries, s skips it, q ends the run [r]: "),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "batch: 2 verified, 0 skipped, 0 not done, of pagers 1 to 2\n");
 }
 
 // A list saved by a spreadsheet is taken, and the run says how it read it;
@@ -455,22 +516,25 @@ TEST_F(BatchTest, ADryRunShowsThePlanAndItsVerdictAndTouchesNothing) {
   EXPECT_FALSE(exists("state"));
 }
 
-// Raises the stop signal at chosen EEPROM bytes of the whole run, as an
-// operator's Ctrl+C does.
+// Raises the stop signal at chosen EEPROM bytes, or array cells, of the
+// whole run, as an operator's Ctrl+C does.
 class SignalsAt : public TransferMeter {
  public:
-  SignalsAt(StopSignals& signals, std::vector<int> at) : signals_(signals), at_(std::move(at)) {}
-  void eeprom_byte() override {
-    ++bytes_;
-    for (const int b : at_)
-      if (b == bytes_) note_signal(signals_, SIGINT);
-  }
-  void array_cell() override {}
+  SignalsAt(StopSignals& signals, std::vector<int> at, std::vector<int> at_cells = {})
+      : signals_(signals), at_(std::move(at)), at_cells_(std::move(at_cells)) {}
+  void eeprom_byte() override { raise(at_, ++bytes_); }
+  void array_cell() override { raise(at_cells_, ++cells_); }
 
  private:
+  void raise(const std::vector<int>& at, int now) {
+    for (const int n : at)
+      if (n == now) note_signal(signals_, SIGINT);
+  }
   StopSignals& signals_;
   std::vector<int> at_;
+  std::vector<int> at_cells_;
   int bytes_ = 0;
+  int cells_ = 0;
 };
 
 // Pager 1 moves 384 EEPROM bytes (the read, the write, the verification);
@@ -478,6 +542,7 @@ class SignalsAt : public TransferMeter {
 TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   struct Case {
     std::vector<int> at;
+    std::vector<int> at_cells;
     const char* told;
     const char* outcome;
     const char* reason;
@@ -485,17 +550,29 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
   };
   const Case cases[] = {
       {{530},
+       {},
        "Finishing pager 2; press Ctrl+C again to stop after the current page",
        "verified",
        "(none)",
        "batch: 2 verified, 0 skipped, 1 not done, of pagers 1 to 3\n"},
       {{530, 531},
+       {},
        "Stopping pager 2 after the current page",
        "interrupted",
        "interrupted after EEPROM page 3 of 16: the pager must be written again",
        "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n"},
-      // In pager 2's read, before anything is written to it.
+      // In pager 2's read, before anything is written to it: the first
+      // signal ends the read, in its EEPROM part or at its arrays' end (cells
+      // 343 to 456).
       {{400},
+       {},
+       "Stopping the read of pager 2; nothing is written",
+       "interrupted",
+       "interrupted in the read before the write: nothing written, the pager is still to be "
+       "written",
+       "batch: 1 verified, 0 skipped, 2 not done, of pagers 1 to 3\n"},
+      {{},
+       {456, 456},
        "Stopping the read of pager 2; nothing is written",
        "interrupted",
        "interrupted in the read before the write: nothing written, the pager is still to be "
@@ -507,7 +584,7 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
     SCOPED_TRACE(c.told);
     const std::string journal = "run" + std::to_string(++n) + ".jsonl";
     StopSignals signals;
-    SignalsAt meter(signals, c.at);
+    SignalsAt meter(signals, c.at, c.at_cells);
     BatchSeams seams;
     seams.meter = &meter;
     seams.signals = &signals;
@@ -532,7 +609,7 @@ TEST_F(BatchTest, AStopSignalFinishesThePagerAndASecondStopsItBetweenPages) {
       run_with_input("\n\n", {"batch", "--resume", path("run2.jsonl")}, env("box-resumed"));
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_NE(rest.err.find("note: pager 2 was interrupted: it is written again"), std::string::npos);
-  EXPECT_EQ(number_in("box-resumed/0001.bin", 0), pn(kFirst + kApart));
+  EXPECT_EQ(number_in("box-resumed/0002.bin", 0), pn(kFirst + kApart));
 }
 
 }  // namespace

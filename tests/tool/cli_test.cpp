@@ -1,6 +1,8 @@
 // The command line: help, and usage errors that change nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tool_support.h"
 
 namespace k55::test {
@@ -152,6 +154,42 @@ TEST_F(CliTest, HistorySinceRefusesADayTheCalendarHasNot) {
   for (const char* date : {"2028-02-29", "2000-02-29T23:59:59Z"})
     EXPECT_EQ(run({"history", "--since", date}, {{"K55EEDI_PAGER", path("pager.bin")}}).status, 1)
         << date;
+}
+
+// Outside bytes a message quotes (a junk argument, a bad token of a list,
+// a name) reach the terminal escaped, never as a control sequence, and a
+// long one is shortened: a clear-screen and a window title are shown as
+// text, a megabyte gives a short line.
+TEST_F(CliTest, OutsideBytesAreShownEscapedAndShortened) {
+  const std::string in = write("in.bin", shipped());
+  const std::string junk = "2005000\033[2J\033]0;PWNED\007";
+  const std::string huge(1 << 20, '7');
+  std::ofstream(path("list.txt")) << junk << " " << huge << "\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"frob" + junk},
+      {"show", in, "--" + junk},
+      {"diff", in, path(junk)},
+      {"set", in, path("out.bin"), junk},
+      {"set", in, path("out.bin"), junk + "=1"},
+      {"set", in, path("out.bin"), "baudrate=" + junk},
+      {"history", "--pn", junk},
+      {"history", "--since", junk},
+      {"batch", in, "--count", junk},
+      {"batch", in, "--numbers", path("list.txt"), "--dry-run"},
+      {"frob" + huge},
+      {"set", in, path("out.bin"), huge},
+  };
+  for (const auto& args : cases) {
+    const Output o = run(args, {{"K55EEDI_PAGER", path("pager.bin")}});
+    SCOPED_TRACE(args.back().substr(0, 40));
+    EXPECT_NE(o.status, 0);
+    EXPECT_FALSE(o.err.empty());
+    EXPECT_EQ(o.err.find_first_of(std::string("\033\007", 2)), std::string::npos) << o.err;
+    EXPECT_LT(o.err.size(), 1000u) << o.err.substr(0, 200);
+    if (args.back().find(junk) != std::string::npos || args[0].find(junk) != std::string::npos) {
+      EXPECT_NE(o.err.find("\\x1B"), std::string::npos) << o.err;
+    }
+  }
 }
 
 }  // namespace

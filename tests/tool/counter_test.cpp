@@ -203,6 +203,18 @@ TEST_F(CounterTest, HistoryListsTheTransfersOfAPagerNumberNewestLast) {
   EXPECT_EQ(run({"history"}, {{"XDG_STATE_HOME", path("empty")}}).status, 1);
 }
 
+// A short number is the seven-digit one it stands for, as a pager shows it.
+TEST_F(CounterTest, HistoryOfAShortNumberListsTheTransfersOfItsSevenDigits) {
+  ASSERT_EQ(run({"set", shipped_file, path("low.bin"), "address[1].pn=0005000"}).status, 0);
+  ASSERT_EQ(run({"write", path("low.bin")}, env()).status, 0);
+  ASSERT_EQ(run({"read", path("after.bin")}, env()).status, 0);
+  const Output low = run({"history", "--pn", "5000"}, env());
+  ASSERT_EQ(low.status, 0) << low.err;
+  EXPECT_EQ(std::count(low.out.begin(), low.out.end(), '\n'), 2) << low.out;
+  EXPECT_NE(low.out.find("k55tool write  verified  0005000 2004008"), std::string::npos) << low.out;
+  EXPECT_EQ(run({"history", "--pn", "500"}, env()).status, 1);
+}
+
 // Every --json is one object on one line that a strict reader takes whole,
 // with "ok" true exactly when the status is 0.
 TEST_F(CounterTest, EveryJsonIsOneStrictObjectWithItsOk) {

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "batch_support.h"
 
@@ -193,7 +196,12 @@ TEST_F(JournalTest, AFirstLineCutOffIsBegunAgainAndNothingElseIs) {
   const Output kept =
       batch({"--count", "2", "--step", "32", "--journal", path("notes.jsonl")}, "\n\n", "box2");
   EXPECT_EQ(kept.status, 2);
-  EXPECT_NE(kept.err.find("already holds a run"), std::string::npos) << kept.err;
+  EXPECT_NE(kept.err.find(path("notes.jsonl") +
+                          " is not the journal of a k55tool batch run, and is kept as it is: give "
+                          "--journal a new file"),
+            std::string::npos)
+      << kept.err;
+  EXPECT_EQ(kept.err.find("--resume"), std::string::npos) << kept.err;
 }
 
 // A journal is locked for its run: a second run, or a resume, is refused at
@@ -268,6 +276,42 @@ TEST_F(JournalTest, AJournalThatIsNoRegularFileIsRefusedBeforeTheLink) {
   }
 }
 
+// A journal in a shared folder: another user's link there, or a journal
+// another user owns or may write (and so add "verified" lines to, that a
+// resume would skip), is refused before the link, and the file a link
+// leads to is not made.
+TEST_F(JournalTest, AJournalAnotherUserCouldSteerIsRefusedBeforeTheLink) {
+  const Output first =
+      batch({"--count", "3", "--step", "32", "--journal", path("run.jsonl")}, "\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  std::filesystem::create_symlink(path("elsewhere.jsonl"), path("planted.jsonl"));
+  std::filesystem::copy_file(path("run.jsonl"), path("open.jsonl"));
+  chmod(path("open.jsonl").c_str(), 0666);
+  struct Case {
+    std::string journal;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {path("planted.jsonl"), "journal " + path("planted.jsonl") + " is a symbolic link"},
+      {path("open.jsonl"), "journal " + path("open.jsonl") +
+                               " can be written by other users: chmod go-w " + path("open.jsonl")}};
+  if (geteuid() == 0) {
+    std::filesystem::copy_file(path("run.jsonl"), path("theirs.jsonl"));
+    ASSERT_EQ(chown(path("theirs.jsonl").c_str(), 65534, 65534), 0);
+    cases.push_back({path("theirs.jsonl"), "journal " + path("theirs.jsonl") + " belongs to "});
+  }
+  for (const Case& c : cases) {
+    for (const char* option : {"--journal", "--resume"}) {
+      SCOPED_TRACE(std::string(option) + " " + c.journal);
+      const Output o = batch({"--count", "2", "--step", "32", option, c.journal}, "\n\n", "box2");
+      EXPECT_EQ(o.status, 2);
+      EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+      EXPECT_FALSE(exists("box2"));
+    }
+  }
+  EXPECT_FALSE(exists("elsewhere.jsonl"));
+}
+
 TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
   const Output first =
       batch({"--count", "3", "--step", "32", "--journal", path("run.jsonl")}, "\n");
@@ -329,6 +373,53 @@ TEST_F(JournalTest, AResumeThatWouldBeAnotherRunIsRefusedNamingWhatDiffers) {
         << o.err;
     EXPECT_EQ(read(name), held);
   }
+}
+
+// A run numbered from a list has no step or first number of its own: a
+// resume given either, even the step a stepped run would take by default,
+// is refused naming it.
+TEST_F(JournalTest, AResumeOfAListedRunGivenAStepOrAFirstNumberIsRefusedNamingIt) {
+  std::ofstream(path("list.txt")) << "2005000 2005008 2005016 2005024\n"
+                                  << "2005032 2005040 2005048 2005056\n";
+  const Output first = batch({"--numbers", path("list.txt"), "--journal", path("run.jsonl")}, "\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  const std::string listed = " (the run's numbers come from the list " + path("list.txt") + ")";
+  for (const auto& [option, value] : {std::pair{"--step", "8"}, std::pair{"--first", "2005000"}}) {
+    SCOPED_TRACE(option);
+    const Output o =
+        run_with_input("\n", {"batch", "--resume", path("run.jsonl"), option, value}, env("box2"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("given otherwise:\n  " + std::string(option) + " " + value + listed),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(exists("box2"));
+  }
+}
+
+// A journal whose line gives a pager other numbers than the run's plan (a
+// journal edited, or another run's lines pasted in) would have a resume skip
+// a pager never written with its numbers: it is refused, the line named.
+TEST_F(JournalTest, ALineWithOtherNumbersThanThePlansIsRefusedNamingIt) {
+  const Output first =
+      batch({"--count", "3", "--step", "32", "--journal", path("run.jsonl")}, "\n\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  std::string text;
+  {
+    std::ifstream in(path("run.jsonl"));
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string wanted = "\"2004040\"";  // pager 1's second number, on lines 4 and 5
+  const size_t at = text.rfind(wanted);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, wanted.size(), "\"2004048\"");
+  std::ofstream(path("run.jsonl"), std::ios::trunc) << text;
+  const Output o = run_with_input("\n\n", {"batch", "--resume", path("run.jsonl")}, env("box2"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(
+      o.err.find("journal " + path("run.jsonl") + " line 5: pager 1 is not what this run gives it"),
+      std::string::npos)
+      << o.err;
+  EXPECT_FALSE(exists("box2"));
 }
 
 }  // namespace
