@@ -236,7 +236,7 @@ double batch_pager_minimum_s(const std::string& config) {
   write_as_read(img);
   Images before;
   powered(link, io);
-  read_pager(link, before, io);
+  checked_read(link, before, io);
   write_pager(link, img, io);
   return static_cast<double>(clock.now_counts()) / kTimerHz;
 }
