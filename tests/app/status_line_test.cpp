@@ -422,6 +422,7 @@ TEST(StatusLine, ABackupThatCannotBeKeptIsToldBeforeTheHistory) {
   StatusLine status("virtual pager", nullptr);
   status.read_ended({.verdict = "read"},
                     {.history = "cannot open history.jsonl: No space left on device",
+                     .store = "",
                      .backup = "cannot write a backup in b: No space left on device"});
   EXPECT_EQ(status.text(),
             " No backup of this read: cannot write a backup in b: No space left on device. History "
